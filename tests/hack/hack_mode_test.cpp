@@ -1,0 +1,328 @@
+// End to end: the quillmark executable as an XScreenSaver hack, drawing into a window that the
+// test makes on a private X server, as a screensaver manager would.
+#include "tests/hack/host_window.h"
+#include "tests/support/config_home.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
+#include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace qm {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int HOST_WIDTH = 320;
+constexpr int HOST_HEIGHT = 240;
+// The hack ends within HACK_QUIT_DEADLINE_MS (100 ms) of SIGTERM, through its normal shutdown or
+// its deadline; the bound here leaves room for a busy machine, and hack_bench measures the figure.
+constexpr double SIGTERM_DEADLINE_MS = 500.0;
+constexpr double START_TIMEOUT_SECONDS = 30.0;
+
+std::string binaryDir()
+{
+    const char* dir = std::getenv("QM_BINARY_DIR");
+    return dir ? dir : ".";
+}
+
+void pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+// One hack process; standard error goes to a file, the settings in force to a trace file.
+class Hack {
+public:
+    Hack(const std::vector<std::string>& args, const std::string& workFolder, const char* screensaverWindow = nullptr)
+        : errors_(workFolder + "/stderr.txt"), trace_(workFolder + "/settings.json")
+    {
+        unlink(trace_.c_str());
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 2);
+            setenv("QM_HACK_TRACE", trace_.c_str(), 1);
+            if (screensaverWindow) setenv("XSCREENSAVER_WINDOW", screensaverWindow, 1);
+            else unsetenv("XSCREENSAVER_WINDOW");
+            const std::string program = binaryDir() + "/bin/quillmark";
+            std::vector<char*> argv{const_cast<char*>("quillmark")};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~Hack()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Start-up is over and the frame loop begins: the settings trace is written just before it.
+    bool waitUntilRunning()
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(START_TIMEOUT_SECONDS));
+        while (alive() && Clock::now() < until) {
+            if (fileExists(trace_)) {
+                pause(0.3);
+                return alive();
+            }
+            pause(0.02);
+        }
+        return false;
+    }
+    bool alive()
+    {
+        if (exited_) return false;
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+        return !exited_;
+    }
+    // Waits for the end; the exit status, or -1 when it did not end normally in time.
+    int exitStatus(double seconds = 10.0)
+    {
+        const Clock::time_point until =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        while (alive() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!exited_ || !WIFEXITED(status_)) return -1;
+        return WEXITSTATUS(status_);
+    }
+    // Sends SIGTERM; the milliseconds until the process was gone.
+    double terminate(int& status)
+    {
+        const Clock::time_point sent = Clock::now();
+        kill(pid_, SIGTERM);
+        status = exitStatus(2.0);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+        std::printf("SIGTERM to exit: %.1f ms\n", ms);
+        return ms;
+    }
+    std::string errors() const { return test::readText(errors_); }
+    std::string trace() const { return test::readText(trace_); }
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    std::string errors_;
+    std::string trace_;
+};
+
+const std::string SECTION = "[HKEY_CURRENT_USER\\Software\\Brimholt\\Quillmark]\n";
+
+// The artwork and the audio module of the build, in a folder of their own named by "Path".
+class HackTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.ok()) << "needs an X server (run under Xvfb)";
+        const std::string archive = binaryDir() + "/data/data.rar";
+        ASSERT_TRUE(fileExists(archive)) << archive << " is made by the quillmark-data target";
+        ASSERT_EQ(symlink(archive.c_str(), program.file("data.rar").c_str()), 0);
+        ASSERT_EQ(symlink((binaryDir() + "/bin/bass.so").c_str(), program.file("bass.so").c_str()), 0);
+    }
+    void writeSettings(const std::string& values)
+    {
+        test::writeText(home.settingsFile(), "Windows Registry Editor Version 5.00\n\n" + SECTION +
+                                                 "\"Path\"=\"" + program.path() + "\"\n" + values);
+    }
+    // The scene covers this part of the host (the first frames may take a while on a busy machine
+    // after the loading picture), and two looks a moment apart differ.
+    void expectMovingScene(int x, int y, int width, int height)
+    {
+        test::PictureSummary first;
+        for (int i = 0; i < 200; ++i) {
+            first = host.grab(x, y, width, height);
+            if (first.ok && first.litFraction() > 0.9) break;
+            pause(0.05);
+        }
+        ASSERT_TRUE(first.ok);
+        EXPECT_GT(first.litFraction(), 0.9) << "the scene does not cover the window";
+        pause(0.25);
+        const test::PictureSummary second = host.grab(x, y, width, height);
+        ASSERT_TRUE(second.ok);
+        EXPECT_GT(second.litFraction(), 0.9);
+        EXPECT_NE(first.checksum, second.checksum) << "the picture does not change";
+    }
+
+    test::ConfigHome home;
+    test::TempFolder program{"qm-program"};
+    test::TempFolder work{"qm-hack"};
+    test::HostWindow host{HOST_WIDTH, HOST_HEIGHT};
+};
+
+// A ramp far from the identity that the saver would never load itself.
+std::vector<uint16_t> unusualRamp(size_t entries)
+{
+    std::vector<uint16_t> ramp(entries);
+    for (size_t i = 0; i < entries; ++i) ramp[i] = uint16_t((i * 7919u) % 65536u);
+    return ramp;
+}
+
+TEST_F(HackTest, WindowIdDrawsTheSceneFollowsResizesLeavesTheDisplayAloneAndEndsOnSigterm)
+{
+    // Brightness 80 with "DefGamma" off: the full-screen saver would load a ramp.
+    writeSettings("\"DefGamma\"=dword:00000000\n\"Gamma\"=dword:00000050\n\"MouseExit\"=dword:00000001\n");
+    std::vector<uint16_t> ramp = host.gammaRamp();
+    const bool haveGamma = !ramp.empty();
+    if (haveGamma) {
+        ramp = unusualRamp(ramp.size());
+        ASSERT_TRUE(host.setGammaRamp(ramp));
+    }
+    host.movePointer(700, 500);
+    const unsigned long focus = host.focus();
+
+    Hack hack({"-window-id", host.idText()}, work.path());
+    ASSERT_TRUE(hack.waitUntilRunning()) << hack.errors();
+    expectMovingScene(0, 0, HOST_WIDTH, HOST_HEIGHT);
+
+    if (haveGamma) {
+        EXPECT_EQ(host.gammaRamp(), ramp) << "the gamma ramp was changed";
+    }
+    int x = 0, y = 0;
+    ASSERT_TRUE(host.pointer(x, y));
+    EXPECT_EQ(x, 700);
+    EXPECT_EQ(y, 500);
+    EXPECT_TRUE(host.pointerGrabbable()) << "the hack holds a pointer grab";
+    EXPECT_EQ(host.focus(), focus);
+
+    // The part the window gained is drawn too: the viewport followed.
+    host.resize(480, 360);
+    pause(0.4);
+    expectMovingScene(HOST_WIDTH, 0, 480 - HOST_WIDTH, 360 - HOST_HEIGHT);
+    expectMovingScene(0, HOST_HEIGHT, 480, 360 - HOST_HEIGHT);
+
+    int status = -1;
+    const double ms = hack.terminate(status);
+    EXPECT_EQ(status, 0) << hack.errors();
+    EXPECT_LT(ms, SIGTERM_DEADLINE_MS);
+    if (haveGamma) {
+        EXPECT_EQ(host.gammaRamp(), ramp);
+    }
+}
+
+TEST_F(HackTest, TheEnvironmentWindowWinsOverTheCommandLine)
+{
+    writeSettings("");
+    // With -root winning, the scene would go to the root window and the host would stay black.
+    Hack hack({"-root"}, work.path(), std::to_string(host.id()).c_str());
+    ASSERT_TRUE(hack.waitUntilRunning()) << hack.errors();
+    expectMovingScene(0, 0, HOST_WIDTH, HOST_HEIGHT);
+    int status = -1;
+    const double ms = hack.terminate(status);
+    EXPECT_EQ(status, 0) << hack.errors();
+    EXPECT_LT(ms, SIGTERM_DEADLINE_MS);
+}
+
+TEST_F(HackTest, SigtermDuringLoadingEndsTheRunAtOnce)
+{
+    writeSettings("");
+    Hack hack({"-window-id", host.idText()}, work.path());
+    // The loading picture is up: a small lit part of the black host.
+    bool loading = false;
+    for (int i = 0; i < 2000 && hack.alive() && !loading; ++i) {
+        const test::PictureSummary picture = host.grab();
+        loading = picture.ok && picture.litPixels > 0 && picture.litFraction() < 0.5;
+        if (!loading) pause(0.002);
+    }
+    ASSERT_TRUE(loading) << hack.errors();
+    int status = -1;
+    const double ms = hack.terminate(status);
+    EXPECT_EQ(status, 0) << hack.errors();
+    EXPECT_LT(ms, SIGTERM_DEADLINE_MS);
+}
+
+size_t lineCount(const std::string& text)
+{
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+TEST_F(HackTest, AWindowThatDoesNotExistGivesOneLineAndExitOne)
+{
+    writeSettings("");
+    {
+        Hack hack({"-window-id", "0x7ffffff0"}, work.path());
+        EXPECT_EQ(hack.exitStatus(), 1);
+        EXPECT_EQ(lineCount(hack.errors()), 1u) << hack.errors();
+        EXPECT_NE(hack.errors().find("0x7ffffff0"), std::string::npos) << hack.errors();
+    }
+    {
+        Hack hack({}, work.path(), "2147483632");
+        EXPECT_EQ(hack.exitStatus(), 1);
+        EXPECT_EQ(lineCount(hack.errors()), 1u) << hack.errors();
+    }
+}
+
+TEST_F(HackTest, BadOptionsGiveTheUsageLineAndHelpGivesBothCommandLines)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-root", "-bogus"},
+                                                 {"-window-id", host.idText(), "-volume", "250"},
+                                                 {"-window-id"}}) {
+        Hack hack(args, work.path());
+        EXPECT_EQ(hack.exitStatus(), 1) << args.back();
+        EXPECT_EQ(lineCount(hack.errors()), 1u) << hack.errors();
+        EXPECT_NE(hack.errors().find("usage: quillmark -window-id ID | -root"), std::string::npos);
+    }
+    const std::string out = work.file("help.txt");
+    const std::string command = binaryDir() + "/bin/quillmark --help >" + out + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string help = test::readText(out);
+    EXPECT_NE(help.find("quillmark /s"), std::string::npos) << help;
+    EXPECT_NE(help.find("-window-id ID | -root"), std::string::npos) << help;
+}
+
+// Each option against a settings file that says the opposite; the trace shows what the run used,
+// and the file is left as it was.
+TEST_F(HackTest, HackOptionsOverrideTheSettingsFileForTheRunOnly)
+{
+    struct Case {
+        std::string file;
+        std::vector<std::string> options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"\"ShowFPS\"=dword:00000000\n\"ShowClock\"=dword:00000001\n\"TimeFormat\"=dword:00000000\n"
+         "\"EnableMusic\"=dword:00000001\n\"EnableSFX\"=dword:00000001\n\"Volume\"=dword:00000064\n",
+         {"-fps", "-no-clock", "-12h", "-no-music", "-no-sounds", "-volume", "30"},
+         "\"ShowFPS\":1,\"ShowClock\":0,\"TimeFormat\":1,\"EnableMusic\":0,\"EnableSFX\":0,\"Volume\":30,"},
+        {"\"ShowFPS\"=dword:00000001\n\"ShowClock\"=dword:00000000\n\"TimeFormat\"=dword:00000001\n"
+         "\"EnableMusic\"=dword:00000000\n\"EnableSFX\"=dword:00000000\n\"Volume\"=dword:00000014\n",
+         {"--no-fps", "--clock", "--24h", "--music", "--sounds", "--volume", "0"},
+         "\"ShowFPS\":0,\"ShowClock\":1,\"TimeFormat\":0,\"EnableMusic\":1,\"EnableSFX\":1,\"Volume\":0,"},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.file);
+        const std::string before = test::readText(home.settingsFile());
+        std::vector<std::string> args{"-window-id", host.idText()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Hack hack(args, work.path());
+        ASSERT_TRUE(hack.waitUntilRunning()) << hack.errors();
+        EXPECT_NE(hack.trace().find(c.expected), std::string::npos) << hack.trace();
+        EXPECT_NE(hack.trace().find("\"Width\":320,\"Height\":240"), std::string::npos) << hack.trace();
+        int status = -1;
+        hack.terminate(status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(test::readText(home.settingsFile()), before);
+    }
+}
+
+} // namespace
+} // namespace qm
