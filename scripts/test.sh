@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 BUILD=${BUILD:-build}
-cmake -S . -B "$BUILD" -DQM_BUILD_TESTS=ON -DQM_BUILD_FUZZERS=ON >/dev/null
+# A compiler cache, when the machine has one, makes rebuilds in other checkouts cheap.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD" -DQM_BUILD_TESTS=ON -DQM_BUILD_FUZZERS=ON "${launcher[@]}" >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" -LE benchmark "$@"
