@@ -69,21 +69,60 @@ WindowSize windowSize()
     return {viewport[0] + viewport[2], viewport[1] + viewport[3]};
 }
 
-// The scene in its fixed order, shared by the frame and the transition capture. Only depth is
-// cleared: the sky dome covers every pixel. Without a dome (a broken archive) the colour buffer
-// is cleared too, so old frames do not smear through.
+bool drawableHasStencil()
+{
+    GLint bits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &bits);
+    return bits > 0;
+}
+
+// The landscape with the sky dome behind it. Where a stencil buffer exists, the landscape's
+// leading opaque blocks (terrain, road, kerbs) come first and mark their pixels; the dome then
+// shades only the pixels left unmarked, before any blended block, so every pixel ends as if the
+// dome had been drawn first. The dome sees the state it would have seen at the start of the frame:
+// the colour then current, unit 0 alone textured, no alpha test.
+void drawSkyAndLandscape(Vec3 eye, bool stencil)
+{
+    if (!stencil || !skyDomeLoaded()) {
+        drawSkyDome(eye);
+        viewFrustum.extract();
+        landScript().draw();
+        return;
+    }
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    viewFrustum.extract();
+    const RenderScript& land = landScript();
+    const size_t opaque = land.leadingOpaqueBlocks();
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    land.drawBlocks(0, opaque);
+    glStencilFunc(GL_EQUAL, 0, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    glColor4fv(colour);
+    resetTextureUnits();
+    glDisable(GL_ALPHA_TEST);
+    drawSkyDome(eye);
+    glDisable(GL_STENCIL_TEST);
+    land.drawBlocks(opaque, land.blocks.size());
+}
+
+// The scene in its fixed order, shared by the frame and the transition capture. The colour buffer
+// is not cleared: the sky dome covers every pixel that nothing else covers. Depth and stencil are
+// cleared together (one pass over the packed buffer). Without a dome (a broken archive) the
+// colour buffer is cleared too, so old frames do not smear through.
 void drawScenePasses()
 {
     setDepthWrite(true);
-    glClear(skyDomeLoaded() ? GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+    const GLbitfield depthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    glClear(skyDomeLoaded() ? depthStencil : depthStencil | GL_COLOR_BUFFER_BIT);
     blendAlpha();
     setMaterialDefaults();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const SceneView view = applySceneView();
-    drawSkyDome(view.eye);
-    viewFrustum.extract();
-    landScript().draw();
+    drawSkyAndLandscape(view.eye, drawableHasStencil());
     resetTextureMatrix();
     resetTextureUnits();
     drawCarPasses();
@@ -126,6 +165,9 @@ void composeFrame(float dt)
     drawOverlay(shown);
     blendAlpha();
     setLighting(true);
+    // Nothing after the sun's draw writes depth: its one-pixel read here waits for no drawing
+    // that the swap would not wait for anyway. The result is used by the next frame's update.
+    sunFlare().finishOcclusionTest();
     glFlush();
     platform::swapCurrentBuffers();
 }

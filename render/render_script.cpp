@@ -99,13 +99,23 @@ void RenderScript::load(AssetStream& stream)
     stream.release();
 }
 
-void RenderScript::draw() const
+void RenderScript::draw() const { drawBlocks(0, blocks.size()); }
+
+void RenderScript::drawBlocks(size_t first, size_t end) const
 {
-    for (const RenderBlock& block : blocks) {
+    for (size_t b = first; b < end && b < blocks.size(); ++b) {
+        const RenderBlock& block = blocks[b];
         block.technique.apply();
         for (const Mesh& mesh : block.meshes)
             if (viewFrustum.boxVisible(mesh.centre, mesh.halfExtents)) glCallList(mesh.displayList);
     }
+}
+
+size_t RenderScript::leadingOpaqueBlocks() const
+{
+    size_t n = 0;
+    while (n < blocks.size() && !blocks[n].technique.blended) ++n;
+    return n;
 }
 
 RenderScript& landScript() { return land; }

@@ -35,6 +35,11 @@ public:
     void load(AssetStream& stream);
     // For each block: apply its technique, then call each mesh list that viewFrustum accepts.
     void draw() const;
+    // The same for the blocks [first, end) only.
+    void drawBlocks(size_t first, size_t end) const;
+    // How many blocks from the first on draw without blending: their pixels replace what was
+    // there before, so what lies under them need not be drawn first.
+    size_t leadingOpaqueBlocks() const;
     void clear() { blocks.clear(); }
 
     std::vector<RenderBlock> blocks;

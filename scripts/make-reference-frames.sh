@@ -14,6 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 out=${2:-$root/tests/frame/reference_frames.sha256}
+[ "$out" = - ] || out=$(realpath -m "$out")
 render=$build/bin/quillmark-render
 mkdata=$build/bin/quillmark-mkdata
 for tool in "$render" "$mkdata"; do

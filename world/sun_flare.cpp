@@ -115,7 +115,8 @@ void SunFlare::draw(Vec3 eye, Vec3 viewDir)
                                       overlay, &sx, &sy, &sz) == GL_TRUE;
     const float x = float(sx), y = float(sy);
     const float facing = dot(normalized(sunOffset), viewDir);
-    sunSeen = projected && testOcclusion(x, y, facing >= 0.0f ? 1.0 : 1000.0);
+    readPending_ = projected && placeOcclusionTest(x, y, facing >= 0.0f ? 1.0 : 1000.0);
+    if (!readPending_) sunSeen = false;
     // A sun in the eye's own plane has no projection (w = 0): nothing to place there.
     if (projected && fade > 0.0f) drawSprite(x, y);
     if (projected && drawElements && facing > 0.0f) drawFlare(x, y);
@@ -126,8 +127,8 @@ void SunFlare::draw(Vec3 eye, Vec3 viewDir)
 
 // Seen when the depth at the sun's centre pixel is the far plane. A centre outside the window has
 // no pixel to read and counts as covered, as does a sun behind the camera (no read needed: no
-// depth reaches the reference of 1000).
-bool SunFlare::testOcclusion(float x, float y, double referenceDepth)
+// depth reaches the reference of 1000). The pixel is placed in the viewport of this draw.
+bool SunFlare::placeOcclusionTest(float x, float y, double referenceDepth)
 {
     if (referenceDepth > 1.0) return false;
     if (!(x >= 0 && x < OVERLAY_WIDTH && y >= 0 && y < OVERLAY_HEIGHT)) return false;
@@ -137,12 +138,22 @@ bool SunFlare::testOcclusion(float x, float y, double referenceDepth)
     const int py = viewport[1] + int(y * float(viewport[3]) / OVERLAY_HEIGHT);
     if (px < 0 || py < 0) return false;
     if ((windowWidth > 0 && px >= windowWidth) || (windowHeight > 0 && py >= windowHeight)) return false;
+    readX_ = px;
+    readY_ = py;
+    return true;
+}
+
+// The reference depth is the far plane: the depth buffer holds 1.0 wherever nothing was drawn.
+void SunFlare::finishOcclusionTest()
+{
+    if (!readPending_) return;
+    readPending_ = false;
     const Clock::time_point start = Clock::now();
     GLfloat depth = 0.0f;
-    glReadPixels(px, py, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    glReadPixels(readX_, readY_, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     depthReadSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     ++depthReads;
-    return double(depth) >= referenceDepth;
+    sunSeen = double(depth) >= 1.0;
 }
 
 void SunFlare::drawSprite(float x, float y) const

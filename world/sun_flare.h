@@ -38,9 +38,14 @@ public:
 
     // The fade follows the occlusion result of the previous frame's draw; never draws.
     void update(double dt);
-    // With the camera's view on the model view and its projection loaded: the occlusion test,
-    // the sprite and the flare. eye and viewDir are the camera's world values of this frame.
+    // With the camera's view on the model view and its projection loaded: the sprite and the
+    // flare, and the pixel the occlusion test reads. eye and viewDir are the camera's world values
+    // of this frame. A sun behind the camera or outside the window is covered at once.
     void draw(Vec3 eye, Vec3 viewDir);
+    // The occlusion test of the last draw: one depth value read at the sun's centre pixel, which
+    // sets sunSeen. Called once everything that writes depth is drawn, just before the frame is
+    // presented, where the read no longer waits for the rasteriser to catch up with the frame.
+    void finishOcclusionTest();
 
     float fade = 0.0f;
     float sunHalfSize = 400.0f;
@@ -64,9 +69,13 @@ public:
     int depthReads = 0;
 
 private:
-    bool testOcclusion(float x, float y, double referenceDepth);
+    // Notes the pixel to read; false when there is none (the sun counts as covered).
+    bool placeOcclusionTest(float x, float y, double referenceDepth);
     void drawSprite(float x, float y) const;
     void drawFlare(float x, float y) const;
+
+    bool readPending_ = false;
+    int readX_ = 0, readY_ = 0;
 };
 
 SunFlare& sunFlare();

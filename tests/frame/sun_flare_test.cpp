@@ -180,8 +180,12 @@ TEST_F(SunDrawTest, UncoveredSunIsSeenAndItsSpriteLightsItsCentre)
     lookAlong(toSun);
     sun.fade = 1.0f;
     sun.draw(Vec3(0, 0, 0), toSun);
+    EXPECT_EQ(sun.depthReads, 0) << "the read waits for the end of the frame";
+    sun.finishOcclusionTest();
     EXPECT_TRUE(sun.sunSeen);
     EXPECT_EQ(sun.depthReads, 1);
+    sun.finishOcclusionTest();
+    EXPECT_EQ(sun.depthReads, 1) << "one read per draw";
     const auto pixels = frame();
     EXPECT_GT(red(pixels, 400, 300), 250) << "white sprite added at full fade";
 
@@ -207,6 +211,7 @@ TEST_F(SunDrawTest, MeshOverTheCentreHidesTheSunWhichFadesOutOverOneSixthSecond)
     sun.fade = 1.0f;
     drawCover(toSun);
     sun.draw(Vec3(0, 0, 0), toSun);
+    sun.finishOcclusionTest();
     EXPECT_FALSE(sun.sunSeen) << "the cover's depth is nearer than the far plane";
     EXPECT_GT(red(frame(), 400, 300), 250) << "the sprite still shows while it fades";
 
@@ -220,9 +225,31 @@ TEST_F(SunDrawTest, MeshOverTheCentreHidesTheSunWhichFadesOutOverOneSixthSecond)
     // Uncovered again, it comes back over the same time.
     clearFrame();
     sun.draw(Vec3(0, 0, 0), toSun);
+    sun.finishOcclusionTest();
     EXPECT_TRUE(sun.sunSeen);
     for (int i = 0; i < 10; ++i) sun.update(1.0 / 60.0);
     EXPECT_NEAR(sun.fade, 1.0f, 1e-5f);
+}
+
+// The read comes at the end of the frame: the sprite and flare drawn before it write no depth, and
+// it sees what the frame holds then, not what it held when the sun was drawn.
+TEST_F(SunDrawTest, OcclusionIsReadFromTheFinishedFrame)
+{
+    SunFlare& sun = sunFlare();
+    sun.drawElements = true;
+    const Vec3 toSun = normalized(sun.sunOffset);
+    lookAlong(toSun);
+    sun.fade = 1.0f;
+    sun.sunSeen = false;
+    sun.draw(Vec3(0, 0, 0), toSun);
+    sun.finishOcclusionTest();
+    EXPECT_TRUE(sun.sunSeen) << "the sprite and flare leave the far plane in the depth buffer";
+
+    clearFrame();
+    sun.draw(Vec3(0, 0, 0), toSun);
+    drawCover(toSun);
+    sun.finishOcclusionTest();
+    EXPECT_FALSE(sun.sunSeen) << "covered after the sun was drawn, before the frame ended";
 }
 
 TEST_F(SunDrawTest, SunBehindTheCameraIsHiddenWithoutFlareAndItsSpriteFades)
