@@ -3,6 +3,9 @@
 #pragma once
 #include "render/gl.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace qm {
 
 class CubeTexture {
@@ -18,5 +21,10 @@ public:
 private:
     GLuint name_ = 0;
 };
+
+// The next mipmap level of a tightly packed RGB picture of even width and height: each texel
+// averages its 2 x 2 block as a bilinear sample at the block's centre does in 8 bits, each row
+// pair rounded, then the two rows rounded (Mesa's automatic generation gives the same bytes).
+std::vector<uint8_t> halvedRgbLevel(const uint8_t* pixels, int width, int height);
 
 } // namespace qm

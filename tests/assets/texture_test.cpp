@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <tuple>
 #include <filesystem>
 
 namespace {
@@ -213,6 +215,70 @@ TEST_F(TextureTest, CubeFaceWithoutPictureStaysEmpty)
     EXPECT_EQ(levelParameter(GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_WIDTH), 8);
     EXPECT_EQ(levelParameter(GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_WIDTH), 0);
     EXPECT_EQ(messages.shown().size(), 5u);
+}
+
+// Every level of every face of the bound cube map, as RGB bytes, level sizes as GL reports them.
+std::vector<std::vector<uint8_t>> cubeLevels(GLenum face)
+{
+    std::vector<std::vector<uint8_t>> levels;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 0;; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(face, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(face, level, GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) break;
+        levels.emplace_back(size_t(w) * size_t(h) * 3);
+        glGetTexImage(face, level, GL_RGB, GL_UNSIGNED_BYTE, levels.back().data());
+    }
+    return levels;
+}
+
+// The cube map's levels are built on the processor for square power-of-two faces and by the
+// driver otherwise: every level of every face equals the chain the driver's automatic generation
+// makes from the same level 0 (a texture built with generation on, as reference).
+TEST_F(TextureTest, CubeMapLevelsEqualTheDriversGeneratedChain)
+{
+    const char* suffixes[6] = {"_right.jpg", "_left.jpg", "_bottom.jpg", "_top.jpg", "_front.jpg", "_back.jpg"};
+    // 96 is not a power of two: that chain stays the driver's.
+    for (const auto& [base, size, count] : {std::tuple{"noisy", "128x128", 8}, {"odd", "96x96", 7}, {"dot", "1x1", 1}}) {
+        SCOPED_TRACE(size);
+        std::vector<RarEntry> entries;
+        for (int f = 0; f < 6; ++f)
+            entries.push_back({std::string("textures\\") + base + suffixes[f],
+                               convertImage(std::string("-size ") + size + " -seed " + std::to_string(f + 1) +
+                                                " plasma:fractal -quality 92", "face.jpg")});
+        packDataRar(entries);
+        CubeTexture cube;
+        cube.load(base);
+        cube.bind();
+        std::vector<std::vector<std::vector<uint8_t>>> ours;
+        for (int f = 0; f < 6; ++f) ours.push_back(cubeLevels(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f)));
+        // The reference: the same level-0 pictures uploaded in the same order, generation on.
+        GLuint reference = 0;
+        glGenTextures(1, &reference);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, reference);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, 0x8191, GL_TRUE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int f = 0; f < 6; ++f) {
+            ASSERT_FALSE(ours[size_t(f)].empty());
+            const GLsizei side = GLsizei(std::lround(std::sqrt(double(ours[size_t(f)][0].size() / 3))));
+            glTexImage2D(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGB, side, side, 0, GL_RGB,
+                         GL_UNSIGNED_BYTE, ours[size_t(f)][0].data());
+        }
+        for (int f = 0; f < 6; ++f) {
+            SCOPED_TRACE(suffixes[f]);
+            const auto drivers = cubeLevels(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f));
+            ASSERT_EQ(ours[size_t(f)].size(), size_t(count));
+            ASSERT_EQ(drivers.size(), size_t(count));
+            for (size_t level = 1; level < drivers.size(); ++level)
+                EXPECT_EQ(ours[size_t(f)][level], drivers[level]) << "level " << level;
+        }
+        glDeleteTextures(1, &reference);
+        cube.bind();
+        GLint generate = 0;
+        glGetTexParameteriv(GL_TEXTURE_CUBE_MAP, 0x8191, &generate);
+        EXPECT_EQ(generate, GL_TRUE) << "automatic generation stays on, as for a driver-built chain";
+    }
 }
 
 } // namespace
