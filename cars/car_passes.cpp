@@ -1,4 +1,5 @@
 #include "cars/car_passes.h"
+#include "render/timing_probe.h"
 #include "cars/car.h"
 #include "cars/car_resources.h"
 #include "render/gl.h"
@@ -286,18 +287,23 @@ void drawCarPasses()
     for (Car& car : cars()) car.prepareForDrawing();
     carResources().shadowTexture.bind();
     for (const Car& car : cars()) car.drawShadow();
+    timingMark("car shadows");
     beginBodyPass();
     forVisibleCars<&Car::drawBody>();
+    timingMark("car bodies");
     beginReflectionPass();
     forVisibleCars<&Car::drawReflection>();
+    timingMark("car reflections");
     setCubeReflectionTexGen(false);
     beginTyrePass();
     forVisibleCars<&Car::drawTyres>();
+    timingMark("car tyres");
     beginRimPass();
     forVisibleCars<&Car::drawRims>();
     beginHelmetPass();
     forVisibleCars<&Car::drawHelmet>();
     cleanUpAfterCars();
+    timingMark("car rims and helmets");
 }
 
 } // namespace qm

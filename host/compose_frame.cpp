@@ -12,6 +12,7 @@
 #include "render/gl.h"
 #include "render/render_script.h"
 #include "render/render_state.h"
+#include "render/timing_probe.h"
 #include "world/sky_dome.h"
 #include "world/sun_flare.h"
 
@@ -85,8 +86,10 @@ void drawSkyAndLandscape(Vec3 eye, bool stencil)
 {
     if (!stencil || !skyDomeLoaded()) {
         drawSkyDome(eye);
+        timingMark("sky dome");
         viewFrustum.extract();
         landScript().draw();
+        timingMark("landscape");
         return;
     }
     GLfloat colour[4];
@@ -98,6 +101,7 @@ void drawSkyAndLandscape(Vec3 eye, bool stencil)
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     land.drawBlocks(0, opaque);
+    timingMark("landscape, opaque blocks");
     glStencilFunc(GL_EQUAL, 0, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     glColor4fv(colour);
@@ -105,7 +109,9 @@ void drawSkyAndLandscape(Vec3 eye, bool stencil)
     glDisable(GL_ALPHA_TEST);
     drawSkyDome(eye);
     glDisable(GL_STENCIL_TEST);
+    timingMark("sky dome");
     land.drawBlocks(opaque, land.blocks.size());
+    timingMark("landscape, other blocks");
 }
 
 // The scene in its fixed order, shared by the frame and the transition capture. The colour buffer
@@ -117,6 +123,7 @@ void drawScenePasses()
     setDepthWrite(true);
     const GLbitfield depthStencil = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     glClear(skyDomeLoaded() ? depthStencil : depthStencil | GL_COLOR_BUFFER_BIT);
+    timingMark("depth and stencil clear");
     blendAlpha();
     setMaterialDefaults();
     glMatrixMode(GL_MODELVIEW);
@@ -127,10 +134,12 @@ void drawScenePasses()
     resetTextureUnits();
     drawCarPasses();
     testScript().draw();
+    timingMark("trees (test.txt)");
     const WindowSize window = windowSize();
     sunFlare().windowWidth = window.width;
     sunFlare().windowHeight = window.height;
     sunFlare().draw(view.eye, view.viewDir);
+    timingMark("sun and flare");
 }
 
 // The digits are drawn additively at half alpha; blending and 2D texturing are switched on here
@@ -163,11 +172,13 @@ void composeFrame(float dt)
     colorWhite();
     const int32_t shown = frameRateCounter().count(dt);
     drawOverlay(shown);
+    timingMark("transition and overlay");
     blendAlpha();
     setLighting(true);
     // Nothing after the sun's draw writes depth: its one-pixel read here waits for no drawing
     // that the swap would not wait for anyway. The result is used by the next frame's update.
     sunFlare().finishOcclusionTest();
+    timingMark("sun depth read");
     glFlush();
     platform::swapCurrentBuffers();
 }

@@ -14,6 +14,7 @@
 #include "overlay/loading_screen.h"
 #include "render/extensions.h"
 #include "render/render_script.h"
+#include "render/timing_probe.h"
 #include "world/sky_dome.h"
 #include "world/sun_flare.h"
 #include "world/track.h"
@@ -30,6 +31,7 @@ void loadAndStartScene()
     startAudio();
     startFirstShot();
     applyAudioVolume();
+    timingMark("first shot and sound");
 }
 
 void presentLoadingScreen()
@@ -53,23 +55,30 @@ void loadSceneAssets()
 {
     loadExtensions();
     digitText().build();
+    timingMark("extensions and digits");
     testScript().load("test.txt");
     endRunIfQuitPending();
     landScript().load("land.txt");
+    timingMark("render scripts (textures, meshes, lists)");
     endRunIfQuitPending();
     loadTracks();
+    timingMark("corridors");
     endRunIfQuitPending();
     loadCarResources();
+    timingMark("car resources and cube map");
     endRunIfQuitPending();
     loadSky();
     loadSunAndFlare();
+    timingMark("sky, sun and flare");
     endRunIfQuitPending();
     loadLiveries();
+    timingMark("liveries");
     endRunIfQuitPending();
     formGrid();
     loadSceneTracks();
     // The scene-change counters are set by startShotCounting; neither needs the other first.
     createTransitionTexture();
+    timingMark("grid, camera scenes, transition texture");
 }
 
 void resetSceneAssets()

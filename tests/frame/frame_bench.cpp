@@ -1,14 +1,30 @@
-// Frame-time figures of quillmark-render on the default artwork (Mesa's software rasterizer):
-// median and 95th percentile over 600 frames of a fixed seed at 1024 x 768 and 1920 x 1080, with
-// the time the sun's one-pixel depth read-back waits shown on its own (seed 2 films the sun in
-// about 40 % of its first 600 frames).
+// Frame-time figures of quillmark-render on the default artwork (Mesa's software rasterizer).
+// First the frame in units of one full-screen trilinear-textured pass on this GL ("screens"),
+// all measured in one run at 1024 x 768 so that the ratios hold on a busy machine: the frame's
+// median and 95th percentile, each composition step with the rasteriser finished after it, and
+// start-up phase by phase. Then quillmark-render's own figures, median and 95th percentile over
+// 600 frames of a fixed seed at 1024 x 768 and 1920 x 1080 (seed 2 films the sun in about 40 %
+// of its first 600 frames).
+#include "platform/offscreen_context.h"
+#include "render/gl.h"
+#include "render/timing_probe.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/software_gl.h"
+#include "tests/support/test_files.h"
+#include "tools/render/headless_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +44,207 @@ std::string output(const std::string& command)
         pclose(pipe);
     }
     return text;
+}
+
+constexpr int WIDTH = 1024, HEIGHT = 768;
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double mean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0 : sum / double(v.size());
+}
+
+// Runs work in a child process (fresh process-wide state, its own GL context) and returns the
+// "name value" lines it wrote to out.txt, in order.
+std::vector<std::pair<std::string, double>> inChild(void (*work)(FILE* out))
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // quillmark-render's own report is not wanted here.
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(1);
+        FILE* out = std::fopen("out.txt", "w");
+        if (out) work(out);
+        if (out) std::fclose(out);
+        std::fflush(nullptr);
+        _exit(out ? 0 : 1);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    std::vector<std::pair<std::string, double>> lines;
+    std::istringstream text(qm::test::readText("out.txt"));
+    std::string line;
+    while (std::getline(text, line)) {
+        const size_t tab = line.rfind('\t');
+        if (tab != std::string::npos) lines.emplace_back(line.substr(0, tab), std::atof(line.c_str() + tab + 1));
+    }
+    return lines;
+}
+
+// One full-screen quad of a 1024 x 1024 mipmapped RGB texture, minified by 1.6 (trilinear
+// between levels 0 and 1), no blending, no depth test: the unit of fill the frame is counted in.
+void screenPass(FILE* out)
+{
+    qm::platform::OffscreenContext context;
+    if (!qm::test::createSoftwareContextWithExtensions(context, WIDTH, HEIGHT)) return;
+    std::vector<uint8_t> pixels(1024 * 1024 * 3);
+    uint32_t state = 1;
+    for (uint8_t& p : pixels) p = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 3, 1024, 1024, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float repeat = 1.6f * float(WIDTH) / 1024.0f;
+    for (int i = 0; i < 45; ++i) {
+        const Clock::time_point start = Clock::now();
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0); glVertex2f(0, 0);
+        glTexCoord2f(repeat, 0); glVertex2f(1, 0);
+        glTexCoord2f(repeat, repeat * HEIGHT / WIDTH); glVertex2f(1, 1);
+        glTexCoord2f(0, repeat * HEIGHT / WIDTH); glVertex2f(0, 1);
+        glEnd();
+        glFinish();
+        if (i >= 5) std::fprintf(out, "screen\t%.4f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    context.destroy();
+}
+
+// The probe of the stepped runs: waits for the rasteriser, then notes the time since the last mark.
+FILE* probeOut = nullptr;
+Clock::time_point lastMark;
+
+void finishAndNote(const char* step)
+{
+    glFinish();
+    const Clock::time_point now = Clock::now();
+    std::fprintf(probeOut, "%s\t%.4f\n", step, std::chrono::duration<double, std::milli>(now - lastMark).count());
+    lastMark = Clock::now();
+}
+
+qm::RenderOptions benchOptions(int frames)
+{
+    qm::RenderOptions options;
+    options.seed = 2;
+    options.dt = 1.0f / 60.0f;
+    options.frames = frames;
+    options.width = WIDTH;
+    options.height = HEIGHT;
+    return options;
+}
+
+// 600 frames as quillmark-render draws them, each timed to its glFinish.
+void plainFrames(FILE* out)
+{
+    qm::HeadlessRenderer renderer;
+    if (renderer.run(benchOptions(600)) != 0) return;
+    for (double ms : renderer.timings().frameMs) std::fprintf(out, "frame\t%.4f\n", ms);
+}
+
+// The same seed with the rasteriser finished after every start-up phase and composition step.
+void steppedRun(FILE* out, int frames)
+{
+    probeOut = out;
+    lastMark = Clock::now();
+    qm::setTimingProbe(finishAndNote);
+    qm::HeadlessRenderer renderer;
+    renderer.run(benchOptions(frames));
+    qm::setTimingProbe(nullptr);
+}
+void steppedFrames(FILE* out) { steppedRun(out, 300); }
+void steppedStartUp(FILE* out) { steppedRun(out, 1); }
+
+TEST(FrameBench, ScreensPerFrameByStep)
+{
+    qm::test::ScratchFolder folder;
+    ASSERT_EQ(std::system((binary("quillmark-mkdata") + " data.rar >/dev/null").c_str()), 0);
+    std::vector<double> screens;
+    auto addScreens = [&] {
+        for (const auto& [name, ms] : inChild(screenPass)) screens.push_back(ms);
+    };
+    addScreens();
+    std::vector<double> frames;
+    for (const auto& [name, ms] : inChild(plainFrames)) frames.push_back(ms);
+    // Per step, frames after the first (whose steps include shader compiles).
+    std::map<std::string, std::vector<double>> steps;
+    std::vector<std::string> order;
+    const auto stepped = inChild(steppedFrames);
+    size_t firstFrameEnd = 0;
+    for (size_t i = 0; i < stepped.size(); ++i)
+        if (stepped[i].first == "sun depth read") {
+            firstFrameEnd = i;
+            break;
+        }
+    for (size_t i = firstFrameEnd + 1; i < stepped.size(); ++i) {
+        if (!steps.count(stepped[i].first)) order.push_back(stepped[i].first);
+        steps[stepped[i].first].push_back(stepped[i].second);
+    }
+    addScreens();
+    ASSERT_FALSE(screens.empty());
+    ASSERT_EQ(frames.size(), 600u);
+    const double screen = median(screens);
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    const double p95 = sorted[size_t(0.95 * double(sorted.size())) - 1];
+    std::printf("%d x %d, seed 2, dt 1/60, all in this run (the machine may be busy: compare ratios)\n", WIDTH, HEIGHT);
+    std::printf("one full-screen trilinear-textured pass (\"screen\"): %.2f ms (median of %zu, before and after)\n",
+                screen, screens.size());
+    std::printf("frame, 600 frames: median %.2f ms = %.2f screens, p95 %.2f ms = %.2f screens\n", median(frames),
+                median(frames) / screen, p95, p95 / screen);
+    std::printf("composition steps, rasteriser finished after each, mean of frames 2-300:\n");
+    double total = 0;
+    for (const std::string& name : order) {
+        const double ms = mean(steps[name]);
+        total += ms;
+        std::printf("  %-42s %7.2f ms %6.2f screens\n", name.c_str(), ms, ms / screen);
+    }
+    std::printf("  %-42s %7.2f ms %6.2f screens\n", "all steps", total, total / screen);
+
+    // Start-up phase by phase: the median of three fresh processes, each to its first frame.
+    std::map<std::string, std::vector<double>> phases;
+    std::vector<std::string> phaseOrder;
+    std::vector<double> toFirstFrame;
+    for (int run = 0; run < 3; ++run) {
+        double sum = 0, frame = 0;
+        bool startUpDone = false;
+        for (const auto& [name, ms] : inChild(steppedStartUp)) {
+            sum += ms;
+            if (startUpDone) {
+                frame += ms;
+                continue;
+            }
+            if (!phases.count(name)) phaseOrder.push_back(name);
+            phases[name].push_back(ms);
+            startUpDone = name == "first shot and sound";
+        }
+        phases["first frame (every step)"].push_back(frame);
+        toFirstFrame.push_back(sum);
+    }
+    phaseOrder.push_back("first frame (every step)");
+    std::printf("start-up to the first frame, rasteriser finished after each phase, median of 3: %.1f ms = %.1f "
+                "screens\n", median(toFirstFrame), median(toFirstFrame) / screen);
+    for (const std::string& name : phaseOrder)
+        std::printf("  %-42s %7.1f ms\n", name.c_str(), median(phases[name]));
 }
 
 TEST(FrameBench, RenderFrameTimes)

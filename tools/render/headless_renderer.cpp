@@ -14,6 +14,7 @@
 #include "render/gl.h"
 #include "render/random.h"
 #include "render/render_state.h"
+#include "render/timing_probe.h"
 #include "tools/render/png_writer.h"
 #include "tools/render/trace_writer.h"
 #include "tools/render/wav_writer.h"
@@ -122,13 +123,16 @@ bool HeadlessRenderer::startUp(const RenderOptions& options)
         return false;
     }
     srand(options.seed);
+    timingMark("archive check");
     if (!offscreenContext().create(options.width, options.height)) {
         std::fprintf(stderr, "quillmark-render: no offscreen GL context of %dx%d\n", options.width, options.height);
         return false;
     }
+    timingMark("GL context");
     useFixedSettings(options);
     initGLState();
     presentLoadingScreen();
+    timingMark("loading screen");
     // Writing the picture is not part of the start-up time.
     const Clock::time_point saving = Clock::now();
     if (!saveFrame(options, "loading.png")) return false;
