@@ -3,7 +3,10 @@
 // lens flare of tinted sprites strung along the line from the sun through the screen centre.
 #pragma once
 #include "assets/texture.h"
+#include "render/gl.h"
 #include "render/vec3.h"
+
+#include <vector>
 
 namespace qm {
 
@@ -28,6 +31,21 @@ struct FlareHalo {
     bool turned;
 };
 extern const FlareHalo FLARE_HALOS[FLARE_HALO_COUNT];
+
+// Where a sprite texture holds light: for each mip level, the texture-coordinate rectangle outside
+// which bilinear sampling of that level reads only black texels (margin included). The sprites are
+// added to the frame, so their pixels outside it would add exactly nothing.
+struct LitArea {
+    struct Level {
+        float s0, t0, s1, t1;
+        bool dark;        // no light at all on this level
+        bool reachesEdge; // light within a texel of the border: sampling wraps around
+    };
+    std::vector<Level> levels;  // empty: unknown, the whole quad is drawn
+    int width = 0, height = 0;  // of level 0
+};
+// The lit area of a 2D texture, read back level by level; the binding is left as it was.
+LitArea litAreaOf(GLuint texture);
 
 class SunFlare {
 public:
@@ -59,6 +77,8 @@ public:
     Vec3 sunPosition{5.924f, 7.162f, 3.681f};
     Texture sunTexture;
     Texture elementTextures[3];
+    LitArea sunLight;
+    LitArea elementLight[3];
 
     // The drawable's size in pixels: the depth read never looks outside it (0: no limit beyond
     // the viewport). Set by the frame composition.
