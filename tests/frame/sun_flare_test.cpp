@@ -291,6 +291,56 @@ TEST_F(SunDrawTest, SunJustBelowTheScreenCountsAsCoveredButItsFlareShows)
     EXPECT_GT(red(pixels, 400, 300), 0) << "halo 2 or the large element 19 near the centre";
 }
 
+// The sprites are added to the frame and drawn only where their texture's light can reach: a
+// picture with a black margin gives a lit area inside its border on the finer levels, a picture
+// lit to its edge none that could be cut, and the scissored sprite, large or small, turned or
+// not, changes exactly the pixels the whole quad changes.
+TEST_F(SunDrawTest, SpritesScissoredToTheirLightDrawTheSamePixels)
+{
+    test::packDataRar({{"textures\\spot.jpg",
+                        test::convertImage("-size 64x64 xc:black -fill white -draw 'circle 30,34 30,42'", "spot.jpg")},
+                       {"textures\\white.jpg", test::convertImage("-size 64x64 xc:white", "white.jpg")}});
+    resetTextureCache();
+    SunFlare& sun = sunFlare();
+    sun.loadSunTexture("white.jpg");
+    ASSERT_FALSE(sun.sunLight.levels.empty());
+    EXPECT_TRUE(sun.sunLight.levels[0].reachesEdge);
+    sun.loadSunTexture("spot.jpg");
+    const LitArea lit = sun.sunLight;
+    ASSERT_EQ(lit.levels.size(), 7u);
+    EXPECT_FALSE(lit.levels[0].reachesEdge);
+    EXPECT_GT(lit.levels[0].s0, 0.2f);
+    EXPECT_LT(lit.levels[0].s1, 0.8f);
+    EXPECT_TRUE(lit.levels.back().reachesEdge) << "the 1 x 1 level averages the whole picture";
+
+    const Vec3 toSun = normalized(sun.sunOffset);
+    const Vec3 side = normalized(cross(toSun, Vec3(0, 0, 1))), up = cross(side, toSun);
+    for (const float halfSize : {400.0f, 12.0f}) {
+        for (const float tilt : {0.0f, 14.0f}) {
+            SCOPED_TRACE(testing::Message() << "half size " << halfSize << ", tilt " << tilt);
+            const float r = tilt * 3.14159265f / 180.0f;
+            const Vec3 viewDir = normalized(std::cos(r) * toSun + std::sin(r) * (side + up));
+            lookAlong(viewDir);
+            sun.sunHalfSize = halfSize;
+            sun.fade = 0.8f;
+            // Over an opaque grey frame, as the scene leaves it (its alpha is 1 everywhere: over a
+            // frame with alpha below 1, the dark border would still add to the unseen alpha).
+            std::vector<uint8_t> frames[3];
+            for (int k = 0; k < 3; ++k) {
+                sun.sunLight = k == 0 ? lit : LitArea();
+                glDepthMask(GL_TRUE);
+                glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                if (k < 2) sun.draw(Vec3(0, 0, 0), viewDir);
+                frames[k] = frame();
+            }
+            EXPECT_TRUE(frames[0] != frames[2]) << "the sprite shows";
+            EXPECT_TRUE(frames[0] == frames[1]) << "the scissor changed the picture";
+        }
+    }
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
 TEST_F(SunDrawTest, CentrePastTheWindowEdgeIsNotRead)
 {
     SunFlare& sun = sunFlare();
