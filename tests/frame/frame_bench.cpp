@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -57,6 +58,21 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Processor time of the whole process, the rasteriser's threads included: the work done, which a
+// busy machine stretches far less than the wall-clock time.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Figure {
+    std::string name;
+    double ms = 0;   // wall clock
+    double cpu = 0;  // processor time
+};
+
 double mean(const std::vector<double>& v)
 {
     double sum = 0;
@@ -65,8 +81,8 @@ double mean(const std::vector<double>& v)
 }
 
 // Runs work in a child process (fresh process-wide state, its own GL context) and returns the
-// "name value" lines it wrote to out.txt, in order.
-std::vector<std::pair<std::string, double>> inChild(void (*work)(FILE* out))
+// "name<TAB>wall<TAB>processor" lines it wrote to out.txt, in order.
+std::vector<Figure> inChild(void (*work)(FILE* out))
 {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -81,12 +97,18 @@ std::vector<std::pair<std::string, double>> inChild(void (*work)(FILE* out))
     }
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
-    std::vector<std::pair<std::string, double>> lines;
+    std::vector<Figure> lines;
     std::istringstream text(qm::test::readText("out.txt"));
     std::string line;
     while (std::getline(text, line)) {
-        const size_t tab = line.rfind('\t');
-        if (tab != std::string::npos) lines.emplace_back(line.substr(0, tab), std::atof(line.c_str() + tab + 1));
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        Figure f;
+        f.name = line.substr(0, tab);
+        char* end = nullptr;
+        f.ms = std::strtod(line.c_str() + tab + 1, &end);
+        f.cpu = std::strtod(end, nullptr);
+        lines.push_back(f);
     }
     return lines;
 }
@@ -118,6 +140,7 @@ void screenPass(FILE* out)
     const float repeat = 1.6f * float(WIDTH) / 1024.0f;
     for (int i = 0; i < 45; ++i) {
         const Clock::time_point start = Clock::now();
+        const double cpu = processCpuMs();
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0); glVertex2f(0, 0);
         glTexCoord2f(repeat, 0); glVertex2f(1, 0);
@@ -125,7 +148,9 @@ void screenPass(FILE* out)
         glTexCoord2f(0, repeat * HEIGHT / WIDTH); glVertex2f(0, 1);
         glEnd();
         glFinish();
-        if (i >= 5) std::fprintf(out, "screen\t%.4f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (i >= 5)
+            std::fprintf(out, "screen\t%.4f\t%.4f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                         processCpuMs() - cpu);
     }
     context.destroy();
 }
@@ -133,13 +158,17 @@ void screenPass(FILE* out)
 // The probe of the stepped runs: waits for the rasteriser, then notes the time since the last mark.
 FILE* probeOut = nullptr;
 Clock::time_point lastMark;
+double lastCpu = 0;
 
 void finishAndNote(const char* step)
 {
     glFinish();
     const Clock::time_point now = Clock::now();
-    std::fprintf(probeOut, "%s\t%.4f\n", step, std::chrono::duration<double, std::milli>(now - lastMark).count());
+    const double cpu = processCpuMs();
+    std::fprintf(probeOut, "%s\t%.4f\t%.4f\n", step, std::chrono::duration<double, std::milli>(now - lastMark).count(),
+                 cpu - lastCpu);
     lastMark = Clock::now();
+    lastCpu = processCpuMs();
 }
 
 qm::RenderOptions benchOptions(int frames)
@@ -153,12 +182,27 @@ qm::RenderOptions benchOptions(int frames)
     return options;
 }
 
-// 600 frames as quillmark-render draws them, each timed to its glFinish.
+// 600 frames as quillmark-render draws them, each timed to its glFinish, with the processor time
+// from the end of one frame's composition to the end of the next (the rasteriser finished there;
+// nothing else waits for it).
+std::vector<double> frameEndsCpu;
+
+void noteFrameEnd(const char* step)
+{
+    if (std::string(step) != "sun depth read") return;
+    glFinish();
+    frameEndsCpu.push_back(processCpuMs());
+}
+
 void plainFrames(FILE* out)
 {
+    qm::setTimingProbe(noteFrameEnd);
     qm::HeadlessRenderer renderer;
     if (renderer.run(benchOptions(600)) != 0) return;
-    for (double ms : renderer.timings().frameMs) std::fprintf(out, "frame\t%.4f\n", ms);
+    qm::setTimingProbe(nullptr);
+    const auto& ms = renderer.timings().frameMs;
+    for (size_t i = 0; i < ms.size(); ++i)
+        std::fprintf(out, "frame\t%.4f\t%.4f\n", ms[i], i > 0 && i < frameEndsCpu.size() ? frameEndsCpu[i] - frameEndsCpu[i - 1] : 0.0);
 }
 
 // The same seed with the rasteriser finished after every start-up phase and composition step.
@@ -166,6 +210,7 @@ void steppedRun(FILE* out, int frames)
 {
     probeOut = out;
     lastMark = Clock::now();
+    lastCpu = processCpuMs();
     qm::setTimingProbe(finishAndNote);
     qm::HeadlessRenderer renderer;
     renderer.run(benchOptions(frames));
@@ -178,73 +223,91 @@ TEST(FrameBench, ScreensPerFrameByStep)
 {
     qm::test::ScratchFolder folder;
     ASSERT_EQ(std::system((binary("quillmark-mkdata") + " data.rar >/dev/null").c_str()), 0);
-    std::vector<double> screens;
+    std::vector<double> screens, screensCpu;
     auto addScreens = [&] {
-        for (const auto& [name, ms] : inChild(screenPass)) screens.push_back(ms);
+        for (const Figure& f : inChild(screenPass)) screens.push_back(f.ms), screensCpu.push_back(f.cpu);
     };
     addScreens();
-    std::vector<double> frames;
-    for (const auto& [name, ms] : inChild(plainFrames)) frames.push_back(ms);
+    std::vector<double> frames, framesCpu;
+    for (const Figure& f : inChild(plainFrames)) {
+        frames.push_back(f.ms);
+        if (f.cpu > 0) framesCpu.push_back(f.cpu);
+    }
+    const double frameCpu = median(framesCpu);
     // Per step, frames after the first (whose steps include shader compiles).
-    std::map<std::string, std::vector<double>> steps;
+    std::map<std::string, std::vector<double>> steps, stepsCpu;
     std::vector<std::string> order;
     const auto stepped = inChild(steppedFrames);
     size_t firstFrameEnd = 0;
     for (size_t i = 0; i < stepped.size(); ++i)
-        if (stepped[i].first == "sun depth read") {
+        if (stepped[i].name == "sun depth read") {
             firstFrameEnd = i;
             break;
         }
     for (size_t i = firstFrameEnd + 1; i < stepped.size(); ++i) {
-        if (!steps.count(stepped[i].first)) order.push_back(stepped[i].first);
-        steps[stepped[i].first].push_back(stepped[i].second);
+        if (!steps.count(stepped[i].name)) order.push_back(stepped[i].name);
+        steps[stepped[i].name].push_back(stepped[i].ms);
+        stepsCpu[stepped[i].name].push_back(stepped[i].cpu);
     }
     addScreens();
     ASSERT_FALSE(screens.empty());
     ASSERT_EQ(frames.size(), 600u);
-    const double screen = median(screens);
+    const double screen = median(screens), screenCpu = median(screensCpu);
     std::vector<double> sorted = frames;
     std::sort(sorted.begin(), sorted.end());
     const double p95 = sorted[size_t(0.95 * double(sorted.size())) - 1];
     std::printf("%d x %d, seed 2, dt 1/60, all in this run (the machine may be busy: compare ratios)\n", WIDTH, HEIGHT);
-    std::printf("one full-screen trilinear-textured pass (\"screen\"): %.2f ms (median of %zu, before and after)\n",
-                screen, screens.size());
-    std::printf("frame, 600 frames: median %.2f ms = %.2f screens, p95 %.2f ms = %.2f screens\n", median(frames),
-                median(frames) / screen, p95, p95 / screen);
-    std::printf("composition steps, rasteriser finished after each, mean of frames 2-300:\n");
-    double total = 0;
+    std::printf("one full-screen trilinear-textured pass (\"screen\"): %.2f ms, processor %.2f ms (median of %zu, "
+                "before and after)\n", screen, screenCpu, screens.size());
+    std::printf("frame, 600 frames: median %.2f ms = %.2f screens, p95 %.2f ms = %.2f screens; processor median "
+                "%.2f ms = %.2f screens\n", median(frames), median(frames) / screen, p95, p95 / screen, frameCpu,
+                frameCpu / screenCpu);
+    std::printf("composition steps, rasteriser finished after each, mean of frames 2-300 (wall, processor):\n");
+    double total = 0, totalCpu = 0;
+    auto row = [](const std::string& name, double ms, double cpu, double unit, double unitCpu) {
+        std::printf("  %-42s %7.2f ms %6.2f screens | %7.2f ms %6.2f screens\n", name.c_str(), ms, ms / unit, cpu,
+                    cpu / unitCpu);
+    };
     for (const std::string& name : order) {
-        const double ms = mean(steps[name]);
+        const double ms = mean(steps[name]), cpu = mean(stepsCpu[name]);
         total += ms;
-        std::printf("  %-42s %7.2f ms %6.2f screens\n", name.c_str(), ms, ms / screen);
+        totalCpu += cpu;
+        row(name, ms, cpu, screen, screenCpu);
     }
-    std::printf("  %-42s %7.2f ms %6.2f screens\n", "all steps", total, total / screen);
+    row("all steps", total, totalCpu, screen, screenCpu);
 
     // Start-up phase by phase: the median of three fresh processes, each to its first frame.
-    std::map<std::string, std::vector<double>> phases;
+    std::map<std::string, std::vector<double>> phases, phasesCpu;
     std::vector<std::string> phaseOrder;
-    std::vector<double> toFirstFrame;
+    std::vector<double> toFirstFrame, toFirstFrameCpu;
+    const std::string firstFrame = "first frame (every step)";
     for (int run = 0; run < 3; ++run) {
-        double sum = 0, frame = 0;
+        double sum = 0, sumCpu = 0, frame = 0, frameCpu = 0;
         bool startUpDone = false;
-        for (const auto& [name, ms] : inChild(steppedStartUp)) {
-            sum += ms;
+        for (const Figure& f : inChild(steppedStartUp)) {
+            sum += f.ms;
+            sumCpu += f.cpu;
             if (startUpDone) {
-                frame += ms;
+                frame += f.ms;
+                frameCpu += f.cpu;
                 continue;
             }
-            if (!phases.count(name)) phaseOrder.push_back(name);
-            phases[name].push_back(ms);
-            startUpDone = name == "first shot and sound";
+            if (!phases.count(f.name)) phaseOrder.push_back(f.name);
+            phases[f.name].push_back(f.ms);
+            phasesCpu[f.name].push_back(f.cpu);
+            startUpDone = f.name == "first shot and sound";
         }
-        phases["first frame (every step)"].push_back(frame);
+        phases[firstFrame].push_back(frame);
+        phasesCpu[firstFrame].push_back(frameCpu);
         toFirstFrame.push_back(sum);
+        toFirstFrameCpu.push_back(sumCpu);
     }
-    phaseOrder.push_back("first frame (every step)");
-    std::printf("start-up to the first frame, rasteriser finished after each phase, median of 3: %.1f ms = %.1f "
-                "screens\n", median(toFirstFrame), median(toFirstFrame) / screen);
+    phaseOrder.push_back(firstFrame);
+    std::printf("start-up to the first frame, rasteriser finished after each phase, median of 3: %.1f ms, processor "
+                "%.1f ms\n", median(toFirstFrame), median(toFirstFrameCpu));
     for (const std::string& name : phaseOrder)
-        std::printf("  %-42s %7.1f ms\n", name.c_str(), median(phases[name]));
+        std::printf("  %-42s %7.1f ms | processor %7.1f ms\n", name.c_str(), median(phases[name]),
+                    median(phasesCpu[name]));
 }
 
 TEST(FrameBench, RenderFrameTimes)
