@@ -47,7 +47,10 @@ TEST(FrameReference, FramesMatchTheReferenceHashes)
     for (const auto& [frame, hash] : expected) {
         const auto found = rendered.find(frame);
         if (found == rendered.end()) ADD_FAILURE() << frame << " was not rendered";
-        else EXPECT_EQ(found->second, hash) << frame << " differs from the reference picture";
+        else
+            EXPECT_EQ(found->second, hash) << frame << " differs from the reference picture (KEEP_FRAMES=DIR "
+                                           << "scripts/make-reference-frames.sh keeps the frames to look at; after "
+                                           << "an intended change of the picture, or a new Mesa, it rewrites the file)";
     }
     for (const auto& [frame, hash] : rendered)
         EXPECT_TRUE(expected.count(frame)) << frame << " is not in the reference set";
