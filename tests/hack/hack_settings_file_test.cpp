@@ -89,6 +89,12 @@ std::string withValue(const std::string& format, int value)
     return out;
 }
 
+bool sameOptions(const HackOptions& a, const HackOptions& b)
+{
+    return std::tie(a.showFPS, a.showClock, a.twelveHourClock, a.enableMusic, a.enableSFX, a.volume) ==
+           std::tie(b.showFPS, b.showClock, b.twelveHourClock, b.enableMusic, b.enableSFX, b.volume);
+}
+
 // The settings an option line leaves when laid over the given file settings.
 Settings applied(const HackCommand& command, Settings base)
 {
@@ -132,6 +138,13 @@ TEST_F(HackSettingsFile, EverySwitchAControlCanWriteIsAccepted)
         for (const std::string& w : written) {
             const HackCommand command = parseLine(commandLine + " " + w);
             EXPECT_EQ(command.kind, HackCommandKind::Run) << w << ": " << command.problem;
+            // XScreenSaver 6 starts hacks with the switches written with two dashes ("--root").
+            std::vector<std::string> doubled = words(commandLine + " " + w);
+            for (std::string& word : doubled)
+                if (word[0] == '-') word = "-" + word;
+            const HackCommand twoDashes = parseWords(doubled);
+            EXPECT_EQ(twoDashes.kind, HackCommandKind::Run) << "-" << w << ": " << twoDashes.problem;
+            EXPECT_TRUE(sameOptions(twoDashes.options, command.options)) << w;
             ++checked;
         }
     }

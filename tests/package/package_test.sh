@@ -86,7 +86,10 @@ cp "$src/tests/package/xscreensaver_cycles.sh" "$src/tests/package/probe.py" "$w
 mkdir -p "$work/user"
 chown "$user" "$work/user"
 # The programs list with Quillmark alone, as README says to add it; no fading, locking or splash.
+# Hacks run at nice 10 by default: on an idle desktop that costs nothing, but beside a parallel
+# test suite the hack would be starved for minutes, so here it runs at the suite's priority.
 cat >"$home/.xscreensaver" <<'XSS'
+nice:	0
 timeout:	1:00:00
 cycle:	0
 lock:	False

@@ -26,13 +26,14 @@ for cycle in $(seq 1 "$cycles"); do
   xscreensaver-command -activate >/dev/null || fail "cycle $cycle: -activate"
   start=$(date +%s)
   verdict=""
-  while [ $(( $(date +%s) - start )) -lt 90 ]; do
+  while [ $(( $(date +%s) - start )) -lt 120 ]; do
     sleep 1
     import -window root "$out/cycle-$cycle.png" 2>/dev/null || continue
     verdict=$(python3 "$here/probe.py" "$out/cycle-$cycle.png")
     [ "${verdict%% *}" = race ] && break
   done
-  echo "cycle $cycle: $verdict after $(( $(date +%s) - start )) s"
+  hack=$(pgrep -u "$(id -u)" -x quillmark | head -n 1)
+  echo "cycle $cycle: $verdict after $(( $(date +%s) - start )) s (pid ${hack:-none}, nice $(ps -o ni= -p "${hack:-1}" | tr -d ' '))"
   [ "${verdict%% *}" = race ] || fail "cycle $cycle: the race with sky and road never showed ($verdict)"
   pgrep -u "$(id -u)" -x quillmark >/dev/null || fail "cycle $cycle: no Quillmark process while the race shows"
   xscreensaver-command -deactivate >/dev/null || fail "cycle $cycle: -deactivate"
