@@ -2,7 +2,10 @@
 #include "host/screensaver_app.h"
 #include "platform/message_box.h"
 #include "resources/pictures.h"
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace qm {
@@ -20,9 +23,12 @@ constexpr int MAX_LISTED_MODES = 512;
 constexpr uint32_t FULL_VOLUME = 100;
 
 // Dialog 101 as the resource lays it out (dialog units); the picture is filled in when first shown.
+// The bottom row of buttons sits right under the "Products" group, with no empty band above it.
+constexpr int BUTTON_ROW_Y = 170;
+constexpr int DIALOG_HEIGHT = BUTTON_ROW_Y + 14 + 6;
 ControlTemplate configurationControls[] = {
-    {IDOK, ControlKind::DefaultButton, "OK", 256, 197, 65, 14, nullptr},
-    {IDCANCEL, ControlKind::Button, "Cancel", 331, 197, 65, 14, nullptr},
+    {IDOK, ControlKind::DefaultButton, "OK", 256, BUTTON_ROW_Y, 65, 14, nullptr},
+    {IDCANCEL, ControlKind::Button, "Cancel", 331, BUTTON_ROW_Y, 65, 14, nullptr},
     {NO_CONTROL_ID, ControlKind::GroupBox, "Video Mode", 6, 2, 93, 89, nullptr},
     {IDC_MODE_LIST, ControlKind::DropDownList, "", 12, 23, 82, 70, nullptr},
     {IDC_USE_DESKTOP, ControlKind::CheckBox, "Use Desktop Settings", 12, 43, 81, 9, nullptr},
@@ -46,14 +52,14 @@ ControlTemplate configurationControls[] = {
     {NO_CONTROL_ID, ControlKind::GroupBox, "Products", 6, 139, 396, 25, nullptr},
     {IDC_PRODUCTS_TEXT, ControlKind::Text, "", 12, 150, 162, 8, nullptr},
     {IDC_VISIT, ControlKind::Button, "Visit...", 256, 147, 65, 12, nullptr},
-    {IDC_RESTORE_DEFAULTS, ControlKind::Button, "Restore Defaults", 6, 197, 75, 14, nullptr},
+    {IDC_RESTORE_DEFAULTS, ControlKind::Button, "Restore Defaults", 6, BUTTON_ROW_Y, 75, 14, nullptr},
     {IDC_ABOUT, ControlKind::Button, "About...", 331, 147, 65, 12, nullptr},
 };
 
 constexpr const char* ABOUT_TEXT =
     "Quillmark\n\n"
     "3D racing screensaver\n"
-    "Eighteen cars, four circuits, one sky.\n\n"
+    "Eighteen cars on the four lanes\nof one circuit, under one sky.\n\n"
     "Copyright Brimholt";
 
 ControlTemplate aboutControls[] = {
@@ -85,10 +91,23 @@ void setLabel(DialogControls& controls, int id, const char* format, long value)
 
 } // namespace
 
+void visitWebSite()
+{
+    const int error = platform::openWebPage(MAKER_WEB_SITE);
+    if (error == 0) return;
+    std::string text = error == ENOENT ? std::string("The web page cannot be opened: xdg-open was not found.\n"
+                                                     "Install xdg-utils, or visit ")
+                                       : std::string("The web page cannot be opened: xdg-open: ") +
+                                             std::strerror(error) + ".\nVisit ";
+    text += MAKER_WEB_SITE;
+    text += " in a browser.";
+    platform::messageBox(text.c_str(), "Quillmark");
+}
+
 const platform::DialogTemplate& configurationDialog()
 {
     static const platform::DialogTemplate dialog =
-        withPictures("Quillmark Configuration", 406, 215, configurationControls);
+        withPictures("Quillmark Configuration", 406, DIALOG_HEIGHT, configurationControls);
     return dialog;
 }
 
@@ -299,7 +318,7 @@ bool ConfigDialog::command(DialogControls& controls, int id)
         enableBrightness(controls);
         return true;
     case IDC_RESTORE_DEFAULTS: restoreDefaults(controls); return true;
-    case IDC_VISIT: platform::openWebPage(MAKER_WEB_SITE); return true;
+    case IDC_VISIT: visitWebSite(); return true;
     case IDC_ABOUT: {
         AboutBox about;
         controls.runOwnedDialog(aboutBox(), about);

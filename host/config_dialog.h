@@ -40,6 +40,9 @@ constexpr const char* SAVE_FAILED_TEXT = "The settings could not be saved; the p
 
 const platform::DialogTemplate& configurationDialog();   // dialog 101
 const platform::DialogTemplate& aboutBox();               // dialog 105
+// "Visit...": asks the desktop to open MAKER_WEB_SITE; a message box says so when it cannot
+// (no xdg-open on the PATH, or one that cannot be started).
+void visitWebSite();
 
 // What the mode list is made from: the primary display's modes in the system's order and its
 // current mode.

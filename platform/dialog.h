@@ -109,7 +109,8 @@ constexpr int DIALOG_NO_DISPLAY = -1;
 int runDialog(const DialogTemplate& dialog, DialogProcedure& procedure, uint32_t ownerWindow);
 const char* dialogError();
 
-// Asks the desktop to open an address in the user's browser; does not wait and reports nothing.
-void openWebPage(const char* address);
+// Asks the desktop to open an address in the user's browser with xdg-open, without waiting for
+// it: 0 once xdg-open has started, otherwise the errno of starting it (ENOENT: not on the PATH).
+int openWebPage(const char* address);
 
 }

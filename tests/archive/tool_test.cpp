@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -224,6 +225,56 @@ TEST(ArchiveTool, CommandsBehaveLikeAnArchiver)
                 EXPECT_EQ(got, want) << path;
             }
         }
+    }
+}
+
+// What is not a regular file is left out of a folder with a note naming it and what it is, as tar
+// does; named on the command line it is refused with that reason. A FIFO is never opened (the
+// tool would wait in open() for a writer), so each run is bounded by a timeout.
+TEST(ArchiveTool, PackSaysWhatItSkippedAndWhy)
+{
+    TempFolder dir("qm-tool");
+    writeFile(dir.file("art/real.txt"), {'r'});
+    writeFile(dir.file("art/sub/inner.txt"), {'i'});
+    ASSERT_EQ(mkfifo(dir.file("art/pipe").c_str(), 0600), 0);
+    fs::create_symlink("loop", dir.file("art/loop"));
+    fs::create_symlink("nowhere.txt", dir.file("art/dangling"));
+    fs::create_symlink("real.txt", dir.file("art/alias.txt"));
+    fs::create_symlink("sub", dir.file("art/folder-link"));
+    auto run = [&](const std::string& args) {
+        const std::string cmd = "cd '" + dir.path() + "' && timeout 20 '" + toolPath() + "' " + args + " >'" +
+                                dir.file(".out") + "' 2>'" + dir.file(".err") + "'";
+        const int raw = std::system(cmd.c_str());
+        return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, text(dir.file(".out")), text(dir.file(".err"))};
+    };
+
+    const ToolRun folder = run("pack out.rar art");
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    const std::vector<std::pair<std::string, std::string>> notes = {
+        {"art/pipe", "a FIFO (named pipe), not a regular file"},
+        {"art/loop", "symbolic link loop"},
+        {"art/dangling", "dangling symbolic link"},
+        {"art/folder-link", "symbolic link to a folder, not followed"},
+    };
+    for (const auto& [path, why] : notes)
+        EXPECT_NE(folder.err.find("skipping " + path + ": " + why), std::string::npos) << path << " in:\n" << folder.err;
+    EXPECT_EQ(folder.err.find("real.txt"), std::string::npos) << "nothing said of what was packed";
+    const ToolRun listing = run("list out.rar");
+    EXPECT_EQ(memberNames(listing.out),
+              (std::vector<std::string>{"art\\alias.txt", "art\\real.txt", "art\\sub\\inner.txt"}));
+
+    struct Named {
+        const char* operand;
+        const char* says;
+    };
+    for (const Named& n : {Named{"art/pipe", "cannot pack art/pipe: a FIFO (named pipe), not a regular file"},
+                           Named{"art/loop", "cannot pack art/loop: symbolic link loop"},
+                           Named{"art/dangling", "cannot pack art/dangling: dangling symbolic link"},
+                           Named{"art/missing.txt", "cannot pack art/missing.txt: No such file or directory"}}) {
+        const ToolRun named = run(std::string("pack named.rar ") + n.operand);
+        EXPECT_EQ(named.status, 1) << n.operand;
+        EXPECT_NE(named.err.find(n.says), std::string::npos) << named.err;
+        EXPECT_FALSE(fs::exists(dir.file("named.rar"))) << n.operand;
     }
 }
 

@@ -7,6 +7,10 @@
 #include "tests/support/message_recorder.h"
 #include "tests/support/test_files.h"
 #include <gtest/gtest.h>
+#include "tests/support/temp_folder.h"
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -362,6 +366,53 @@ TEST_F(ConfigDialogTest, AFailedSaveSaysSoOnceAndKeepsTheOldFile)
     EXPECT_EQ(test::readText(home.settingsFile()), old);
 }
 
+// "Visit..." hands the address to xdg-open from the PATH; without one, a message box says so.
+TEST_F(ConfigDialogTest, VisitOpensThePageOrSaysWhyItCannot)
+{
+    test::TempFolder bin("qm-visit-bin");
+    const std::string received = bin.file("address");
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    struct Case {
+        const char* name;
+        std::string opener;   // the xdg-open script in the PATH folder, or none
+        const char* boxSays;  // nullptr: no box
+    };
+    const Case cases[] = {
+        {"an opener on the PATH", "#!/bin/sh\nprintf '%s' \"$1\" > '" + received + "'\n", nullptr},
+        {"no opener at all", "", "xdg-open was not found"},
+        {"an opener that cannot run", "not a program", "xdg-open: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bin.file("xdg-open"));
+        std::filesystem::remove(received);
+        if (!c.opener.empty()) {
+            test::writeText(bin.file("xdg-open"), c.opener);
+            if (c.opener[0] == '#')
+                std::filesystem::permissions(bin.file("xdg-open"), std::filesystem::perms::owner_all);
+            else
+                std::filesystem::permissions(bin.file("xdg-open"), std::filesystem::perms::owner_read);
+        }
+        setenv("PATH", bin.path().c_str(), 1);
+        test::MessageRecorder messages;
+        open(unusualSettings());
+        board.click(IDC_VISIT);
+        setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_FALSE(board.ended());
+        if (!c.boxSays) {
+            EXPECT_TRUE(messages.shown().empty());
+            for (int i = 0; i < 100 && !std::filesystem::exists(received); ++i) usleep(20000);
+            usleep(50000);
+            EXPECT_EQ(test::readText(received), MAKER_WEB_SITE);
+            continue;
+        }
+        ASSERT_EQ(messages.shown().size(), 1u) << "one box says why nothing opened";
+        EXPECT_NE(messages.shown()[0].text.find(c.boxSays), std::string::npos) << messages.shown()[0].text;
+        EXPECT_NE(messages.shown()[0].text.find(MAKER_WEB_SITE), std::string::npos) << "the address to visit by hand";
+    }
+}
+
 TEST_F(ConfigDialogTest, AboutRunsTheAboutBoxOwnedByTheDialog)
 {
     open(unusualSettings());
@@ -384,7 +435,15 @@ TEST(DialogTables, MirrorTheResources)
     const platform::DialogTemplate& config = configurationDialog();
     EXPECT_STREQ(config.caption, "Quillmark Configuration");
     EXPECT_EQ(config.width, 406);
-    EXPECT_EQ(config.height, 215);
+    // The bottom row of buttons right under the "Products" group: no band without controls.
+    int productsBottom = 0, buttonsTop = config.height;
+    for (int i = 0; i < config.controlCount; ++i) {
+        const platform::ControlTemplate& c = config.controls[i];
+        if (c.id == IDOK || c.id == IDCANCEL || c.id == IDC_RESTORE_DEFAULTS) buttonsTop = std::min(buttonsTop, c.y);
+        else productsBottom = std::max(productsBottom, c.y + c.height);
+    }
+    EXPECT_LE(buttonsTop - productsBottom, 8) << "dialog units between the Products group and the buttons";
+    EXPECT_LE(config.height - (buttonsTop + 14), 8) << "dialog units below the buttons";
     EXPECT_EQ(config.controlCount, 27);
     ASSERT_NE(config.icon, nullptr);
     bool picture = false;
@@ -403,6 +462,11 @@ TEST(DialogTables, MirrorTheResources)
     EXPECT_EQ(about.height, 101);
     ASSERT_EQ(about.controlCount, 3);
     EXPECT_EQ(std::string(about.controls[1].text).rfind("Quillmark", 0), 0u) << "starts with the product name";
+    // What the default artwork holds: one circuit whose four corridors are its lanes.
+    const std::string credits = about.controls[1].text;
+    EXPECT_NE(credits.find("one circuit"), std::string::npos) << credits;
+    EXPECT_NE(credits.find("four lanes"), std::string::npos) << credits;
+    EXPECT_EQ(credits.find("circuits"), std::string::npos) << credits;
 }
 
 } // namespace

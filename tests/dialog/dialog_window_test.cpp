@@ -7,6 +7,7 @@
 #include "platform/registry_store.h"
 #include "tests/support/config_home.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -166,6 +167,18 @@ TEST_F(DialogWindowTest, ShowsEveryControlOfTheTableInItsPlaceAndReturnConfirms)
             EXPECT_EQ(c.text, t.text);
         }
     }
+    // Laid out tightly: no horizontal band of the window without any control in it, down to the
+    // bottom edge (the band above OK and Cancel was a third of the dialog's height).
+    std::vector<std::pair<int, int>> rows;
+    for (const platform::ShownControl& c : seen.controls) rows.emplace_back(c.y, c.y + c.height);
+    std::sort(rows.begin(), rows.end());
+    int covered = 0, widestGap = 0;
+    for (const auto& [top, bottom] : rows) {
+        widestGap = std::max(widestGap, top - covered);
+        covered = std::max(covered, bottom);
+    }
+    widestGap = std::max(widestGap, seen.height - covered);
+    EXPECT_LE(widestGap, py(10)) << "pixels without a control, in a window " << seen.height << " high";
     EXPECT_EQ(find(seen, IDC_BRIGHTNESS_LABEL)->text, "Brightness (100%)");
     EXPECT_EQ(find(seen, IDC_VOLUME_LABEL)->text, "Volume (70%)");
     EXPECT_EQ(find(seen, IDC_PRODUCTS_TEXT)->text, PRODUCTS_TEXT);

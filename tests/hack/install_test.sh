@@ -27,9 +27,11 @@ for link in bin/quillmark lib/xscreensaver/quillmark libexec/xscreensaver/quillm
   [ -L "$prefix/$link" ] || fail "$link is not a link"
   [ "$(readlink -f "$prefix/$link")" = "$(readlink -f "$program/quillmark")" ] || fail "$link does not lead to the program"
 done
-[ -f "$prefix/share/man/man6/quillmark.6" ] || fail "no manual page"
+# The manual page compressed, as Debian keeps them.
+[ -f "$prefix/share/man/man6/quillmark.6.gz" ] || fail "no manual page"
+manual=$(gzip -dc "$prefix/share/man/man6/quillmark.6.gz") || fail "the manual page is not gzip data"
 for word in '\-window\-id' '\-root' '/s' XSCREENSAVER_WINDOW Quillmark.reg; do
-  grep -qF -- "$word" "$prefix/share/man/man6/quillmark.6" || fail "the manual page does not mention $word"
+  grep -qF -- "$word" <<<"$manual" || fail "the manual page does not mention $word"
 done
 
 xml=$prefix/share/xscreensaver/config/quillmark.xml

@@ -121,6 +121,31 @@ std::string joinMember(const std::string& prefix, const std::string& rest)
     return prefix.empty() ? rest : rest.empty() ? prefix : prefix + "\\" + rest;
 }
 
+// Why a path cannot be packed as a file: empty for a regular file (also through symbolic links),
+// otherwise what it is (a FIFO, a dangling link, a link loop ...) or the system's reason.
+std::string notAFile(const fs::path& path)
+{
+    struct stat target {};
+    if (stat(path.c_str(), &target) == 0) {
+        if (S_ISREG(target.st_mode)) return "";
+        struct stat self {};
+        const bool link = lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode);
+        if (S_ISDIR(target.st_mode)) return link ? "symbolic link to a folder, not followed" : "a folder";
+        const char* kind = S_ISFIFO(target.st_mode)                              ? "a FIFO (named pipe)"
+                           : S_ISSOCK(target.st_mode)                            ? "a socket"
+                           : S_ISCHR(target.st_mode) || S_ISBLK(target.st_mode) ? "a device"
+                                                                                 : "not a regular file";
+        return std::string(link ? "symbolic link to " : "") + kind + ", not a regular file";
+    }
+    const int error = errno;
+    struct stat self {};
+    if (lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode)) {
+        if (error == ELOOP) return "symbolic link loop (" + std::string(std::strerror(error)) + ")";
+        if (error == ENOENT) return "dangling symbolic link (its target does not exist)";
+    }
+    return std::strerror(error);
+}
+
 bool readFile(const fs::path& path, std::vector<uint8_t>& data)
 {
     std::ifstream in(path, std::ios::binary);
@@ -172,8 +197,8 @@ public:
         const std::string name = memberPath(operand.text, droppedRoot_, droppedUp_);
         std::error_code ec;
         if (fs::is_directory(disk, ec)) return addFolder(disk, name);
-        if (!fs::is_regular_file(disk, ec))
-            return failWith("cannot read " + disk.string() + ": " + std::strerror(ENOENT));
+        const std::string why = notAFile(disk);
+        if (!why.empty()) return failWith("cannot pack " + disk.string() + ": " + why);
         if (name.empty()) return failWith("no member name in " + operand.text);
         return addFile(disk, name);
     }
@@ -209,8 +234,14 @@ private:
         std::error_code ec;
         std::vector<fs::path> files;
         for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->is_regular_file(ec)) files.push_back(it->path());
+             it.increment(ec)) {
+            std::error_code typeError;
+            if (it->symlink_status(typeError).type() == fs::file_type::directory) continue;
+            // Whatever is not a regular file (through its links) is left out with a note, as tar does.
+            const std::string why = notAFile(it->path());
+            if (why.empty()) files.push_back(it->path());
+            else note("skipping " + it->path().string() + ": " + why);
+        }
         if (ec) return failWith("cannot read folder " + folder.string() + ": " + ec.message());
         std::sort(files.begin(), files.end());
         for (const fs::path& f : files) {
