@@ -125,6 +125,9 @@ void Settings::load()
         if (isField(f, &Settings::depth)) haveDepth = read;
     }
     readPath(key, *this);
+    // Said once, on standard error: nothing else would tell why the saved settings are not used.
+    if (!key.readProblem().empty())
+        std::fprintf(stderr, "quillmark: %s; the first-run settings are used\n", key.readProblem().c_str());
     key.close();
     if (!haveWidth || !haveHeight || !haveDepth)
         fillScreenFromDesktop(*this, haveWidth, haveHeight, haveDepth);
