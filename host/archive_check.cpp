@@ -1,24 +1,16 @@
 #include "host/archive_check.h"
 #include "assets/archive_probe.h"
 #include "assets/asset_stream.h"
+#include "host/settings.h"
 #include "platform/file_check.h"
 #include "platform/process.h"
-#include "platform/registry_store.h"
 
 namespace qm {
 namespace {
 
-constexpr const char* SETTINGS_KEY = "Software\\Brimholt\\Quillmark";
-
-std::string settingsFile()
-{
-    const std::string file = platform::RegistryKey::filePath(SETTINGS_KEY);
-    return file.empty() ? std::string("the settings file") : file;
-}
-
 std::string setPathAdvice()
 {
-    return "set \"Path\" in " + settingsFile() + " to the folder that holds data.rar";
+    return "set \"Path\" in " + settingsFilePath() + " to the folder that holds data.rar";
 }
 
 } // namespace
@@ -65,7 +57,7 @@ bool dataArchiveReadableIn(const char* folder, std::string& message)
     case platform::FileProblem::NOT_A_FOLDER: message += "is not a folder."; break;
     default: message += "cannot be read."; break;
     }
-    message += " Set \"Path\" in " + settingsFile() +
+    message += " Set \"Path\" in " + settingsFilePath() +
                " to the folder that holds data.rar, or remove that line to use the program's own folder.";
     return false;
 }

@@ -151,6 +151,12 @@ Settings& settings()
     return theSettings;
 }
 
+std::string settingsFilePath()
+{
+    const std::string file = platform::RegistryKey::filePath(SETTINGS_KEY);
+    return file.empty() ? std::string("the settings file") : file;
+}
+
 void resetSettings()
 {
     theSettings = Settings{};
