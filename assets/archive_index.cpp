@@ -4,6 +4,7 @@
 #include "assets/crc32.h"
 #include "assets/rar20_format.h"
 #include "assets/unpacker.h"
+#include "platform/file_check.h"
 
 #include <chrono>
 #include <ctime>
@@ -407,7 +408,7 @@ ArchiveIndex* currentIndex(const char* path)
     }
     if (s.index && s.identity == identityOf(now) && !s.racy()) return s.index.get();
     const int64_t openedAt = wallClockNow();
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = platform::openRegularFile(path);
     if (!file) {
         s.index.reset();
         return nullptr;

@@ -3,10 +3,8 @@
 #include "assets/archive_walk.h"
 #include "assets/rar20_format.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qm {
@@ -14,10 +12,10 @@ namespace {
 
 constexpr uint64_t MARKER_AND_MAIN_HEADER = 7 + rar20::MAIN_HEADER_SIZE;
 
-ArchiveProbe failOpen(int error, int* osError)
+ArchiveProbe failOpen(platform::FileProblem reason, platform::FileProblem* problem)
 {
-    if (osError) *osError = error;
-    return error == ENOENT || error == ENOTDIR ? ArchiveProbe::MISSING : ArchiveProbe::CANNOT_OPEN;
+    if (problem) *problem = reason;
+    return reason == platform::FileProblem::MISSING ? ArchiveProbe::MISSING : ArchiveProbe::CANNOT_OPEN;
 }
 
 // The least the members' headers and data take; a shorter file was cut off.
@@ -30,23 +28,23 @@ uint64_t leastArchiveSize(const std::vector<ArchiveMemberInfo>& members)
 
 } // namespace
 
-ArchiveProbe probeArchive(const char* path, int* osError)
+ArchiveProbe probeArchive(const char* path, platform::FileProblem* problem)
 {
-    if (osError) *osError = 0;
-    struct stat info {};
-    if (!path || stat(path, &info) != 0) return failOpen(path ? errno : ENOENT, osError);
-    if (S_ISDIR(info.st_mode)) return failOpen(EISDIR, osError);
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return failOpen(errno, osError);
+    if (problem) *problem = platform::FileProblem::NONE;
+    platform::FileProblem reason = platform::FileProblem::NONE;
+    FILE* file = platform::openRegularFile(path, &reason);
+    if (!file) return failOpen(reason, problem);
     uint8_t marker[7] = {};
     size_t got = std::fread(marker, 1, sizeof marker, file);
-    int readError = std::ferror(file) ? errno : 0;
+    const bool readError = std::ferror(file) != 0;
+    std::fseek(file, 0, SEEK_END);
+    const long fileSize = std::ftell(file);
     std::fclose(file);
-    if (readError) return failOpen(readError, osError);
+    if (readError || fileSize < 0) return failOpen(platform::FileProblem::UNREADABLE, problem);
     if (got < sizeof marker || !archive_walk::isMarker(marker)) return ArchiveProbe::NOT_AN_ARCHIVE;
     std::vector<ArchiveMemberInfo> members;
     if (!ArchiveReader::listMembers(path, &members, nullptr) || members.empty()) return ArchiveProbe::DAMAGED;
-    if (leastArchiveSize(members) > uint64_t(info.st_size)) return ArchiveProbe::DAMAGED;
+    if (leastArchiveSize(members) > uint64_t(fileSize)) return ArchiveProbe::DAMAGED;
     return ArchiveProbe::READABLE;
 }
 

@@ -4,6 +4,7 @@
 #include "assets/crc32.h"
 #include "assets/rar20_format.h"
 #include "assets/unpacker.h"
+#include "platform/file_check.h"
 
 #include <cstdio>
 #include <memory>
@@ -166,7 +167,7 @@ int ArchiveReader::getMember(uint8_t** data, uint32_t* size, const char* memberN
                              const char* archiveName, const char* password)
 {
     clearResult(data, size);
-    FILE* file = archiveName ? std::fopen(archiveName, "rb") : nullptr;
+    FILE* file = platform::openRegularFile(archiveName);
     if (!file) {
         lastFailure = ArchiveError::ARCHIVE_MISSING;
         return 0;
@@ -208,7 +209,7 @@ const char* ArchiveReader::errorText(ArchiveError error)
 bool ArchiveReader::listMembers(const char* archiveName, std::vector<ArchiveMemberInfo>* members,
                                 bool* solidArchive)
 {
-    FILE* file = archiveName ? std::fopen(archiveName, "rb") : nullptr;
+    FILE* file = platform::openRegularFile(archiveName);
     if (!file) return false;
     ArchiveSource source(file);
     BlockWalker walker(source);

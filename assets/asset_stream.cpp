@@ -67,6 +67,8 @@ void AssetStream::seek(int32_t offset, int origin)
 
 bool AssetStream::readLine(char* buffer, uint32_t capacity)
 {
+    // A line ends at a line feed or at the end of the data: the last line counts without one.
+    const bool lineThere = position_ < size_;
     uint32_t length = 0;
     buffer[0] = 0;
     uint8_t c = 0;
@@ -77,7 +79,7 @@ bool AssetStream::readLine(char* buffer, uint32_t capacity)
         read(&c, 1);
     }
     buffer[length] = 0;
-    return !atEnd();
+    return lineThere;
 }
 
 } // namespace qm

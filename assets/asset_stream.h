@@ -31,7 +31,8 @@ public:
     void seek(int32_t offset, int origin);
     // One text line into buffer (capacity bytes, at least 1): leading spaces skipped, CR dropped,
     // LF consumed. A longer line is cut to capacity - 1 characters; the rest of it is consumed.
-    // Returns false once the stream is at its end.
+    // A line ends at a line feed or at the end of the data, so a last line without a line feed is
+    // a line like any other. Returns false (with an empty buffer) when no line was left to read.
     bool readLine(char* buffer, uint32_t capacity);
 
     // Test and tool hook: adopt a buffer allocated with new[] as if it had been fetched.

@@ -1,4 +1,5 @@
 #include "camera/camera_director.h"
+#include "render/checked_trunc.h"
 #include "camera/keyframe_track.h"
 #include "cars/car.h"
 #include "render/gl.h"
@@ -24,7 +25,7 @@ bool theFixedFieldOfView = false;
 // trunc(scale x r - offset) for one draw r.
 int32_t drawIndex(double scale, double offset = 0.0)
 {
-    return int32_t(std::trunc(randUnit() * scale - offset));
+    return truncToInt32(randUnit() * scale - offset);
 }
 
 // Before any car is followed the camera stands at the origin in the world's axes.

@@ -110,7 +110,7 @@ std::array<KeyframeTrack, SCENE_COUNT> theSceneTracks;
 void KeyframeTrack::load(AssetStream& stream)
 {
     char line[LINE_CAPACITY];
-    for (;;) {
+    while (keys_.size() < MAX_KEYFRAMES) {
         bool more;
         do {
             more = stream.readLine(line, LINE_CAPACITY);

@@ -16,6 +16,11 @@ class AssetStream;
 // Keyframe times are in clock units: the camera's clock runs 6 units per second.
 constexpr float KEYFRAME_CLOCK_RATE = 6.0f;
 constexpr int SCENE_COUNT = 17;
+// The most keyframes one scene keeps: a camera move of ten minutes keyed ten times a second, far
+// beyond any move a shot plays (the default moves have a handful). Blocks after it are not read,
+// so a hostile scene file costs neither start-up time nor memory, nor time in every frame's
+// sampling, which walks the keys.
+constexpr size_t MAX_KEYFRAMES = 6000;
 
 class Keyframe {
 public:
@@ -41,7 +46,8 @@ public:
     virtual ~KeyframeTrack() = default;
 
     // Appends the keyframes of a scene file read from the stream's position. A block cut off by
-    // the end of the stream is dropped; reading never goes past the end.
+    // the end of the stream is dropped; reading never goes past the end. Reading stops once the
+    // track holds MAX_KEYFRAMES.
     void load(AssetStream& stream);
     // Tangents and quaternion control points from the neighbours; nothing for an unusable track.
     void prepare();

@@ -1,6 +1,7 @@
 #include "cars/engine_sound.h"
 #include "assets/asset_stream.h"
 #include "audio/audio_device.h"
+#include "render/checked_trunc.h"
 
 namespace qm {
 namespace {
@@ -34,12 +35,12 @@ int32_t engineBand(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e)
     if (c <= a && a < d) return 100;
     if (b <= a && a < c) {
         float k = 100.0f / float(c - b);
-        int32_t r = int32_t(float(a - b) * k);
+        int32_t r = truncToInt32(float(a - b) * k);
         return r < 0 ? 0 : r;
     }
     if (d <= a && a <= e) {
         float k = 100.0f / float(e - d);
-        int32_t r = 100 - int32_t(float(a - d) * k);
+        int32_t r = 100 - truncToInt32(float(a - d) * k);
         return r > 100 ? 0 : r;
     }
     return 0;
@@ -50,7 +51,7 @@ int32_t engineRamp(int32_t a, int32_t low, int32_t high, int32_t d, int32_t e)
     if (a < d) return low;
     if (a > e) return high;
     float q = float(a - d) / float(e - d);
-    return low + int32_t(float(high - low) * q);
+    return low + truncToInt32(float(high - low) * q);
 }
 
 void EngineSound::loadSamples()
@@ -91,7 +92,7 @@ void EngineSound::update(Vec3 carPosition, Vec3 carTangent, const ListenerPose& 
     float speed = length(carTangent);
     velocity = Vec3(dot(xAxis, m) * speed, dot(yAxis, m) * speed, dot(zAxis, m) * speed);
 
-    engineValue_ = int32_t(length(velocity) * ENGINE_VALUE_SCALE);
+    engineValue_ = truncToInt32(length(velocity) * ENGINE_VALUE_SCALE);
     AudioDevice& audio = audioDevice();
     for (int k = 0; k < 3; ++k) {
         const EngineMix& mix = ENGINE_MIX[k];

@@ -2,6 +2,7 @@
 // visibility and light-map samples.
 #include "cars/car.h"
 #include "cars/car_resources.h"
+#include "render/checked_trunc.h"
 #include "render/frustum.h"
 #include "render/random.h"
 
@@ -17,9 +18,10 @@ constexpr float LIGHT_MAP_CENTRE_X = 36.631f;
 constexpr float LIGHT_MAP_CENTRE_Y = 0.895f;
 constexpr float WHEEL_SAMPLE_OFFSET = 0.13f;
 
+// trunc toward zero; a corridor or light-map value past the integers' range stays defined.
 int truncated(double value)
 {
-    return int(value);
+    return truncToInt32(value);
 }
 
 // Column or row of a light-map coordinate; outside the map it is 0.

@@ -3,6 +3,9 @@
 #include "audio/audio_device.h"
 #include "cars/car.h"
 #include "host/settings.h"
+#include "platform/process.h"
+
+#include <cstdio>
 
 #include <string>
 
@@ -48,7 +51,18 @@ void startMusic()
 
 bool bindAudio(const char* folder, void* window)
 {
-    if (!audioDevice().load(folder ? folder : "")) return false;
+    const std::string chosen = folder ? folder : "";
+    const std::string own = platform::executableFolder();
+    bool loaded = !chosen.empty() && audioDevice().load(chosen);
+    if (!loaded && !own.empty() && own != chosen) loaded = audioDevice().load(own);
+    if (!loaded) {
+        // Sound is the one optional part: the saver runs on without it, and says why once.
+        std::string where = chosen;
+        if (!own.empty() && own != chosen) where += (where.empty() ? "" : " or ") + own;
+        std::fprintf(stderr, "quillmark: no usable audio module bass.so in %s; running without sound\n",
+                     where.c_str());
+        return false;
+    }
     if (audioDevice().init(AUDIO_DEVICE, AUDIO_FREQUENCY, QM_AUDIO_INIT_3D, window)) setUpOutput();
     return true;
 }

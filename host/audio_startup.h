@@ -6,10 +6,11 @@
 
 namespace qm {
 
-// Loads folder + "/bass.so" and initialises it for the window: device 1, 44,100 Hz, 3D; on
-// success starts the output and sets the 3D factors. False only when the module is missing or
-// incomplete (the saver then ends with exit code 0 and no message); an initialisation that fails
-// leaves the program silent.
+// Loads "bass.so" from `folder` (the "Path" setting) or, when that folder has none that works,
+// from the program's own folder, and initialises it for the window: device 1, 44,100 Hz, 3D; on
+// success starts the output and sets the 3D factors. When neither folder holds a usable module
+// the run goes on without sound: one line on standard error says so, and the result is false. An
+// initialisation that fails leaves the program silent too.
 bool bindAudio(const char* folder, void* window);
 // The same module on its loopback device at `frequency` Hz, for rendering to a file. False when
 // the module, its loopback rendering or the initialisation is missing.

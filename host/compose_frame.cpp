@@ -162,6 +162,15 @@ void drawOverlay(int32_t framesPerSecond)
     end2D();
 }
 
+// The texture coordinate that reaches the last captured texel of a side `extent` texels long. Short
+// of the full square it stops at that texel's centre, so linear filtering blends in nothing of the
+// texels the capture did not fill.
+float capturedFraction(int extent)
+{
+    if (extent >= TRANSITION_TEXTURE_SIZE) return 1.0f;
+    return (float(extent) - 0.5f) / float(TRANSITION_TEXTURE_SIZE);
+}
+
 } // namespace
 
 void composeFrame(float dt)
@@ -185,22 +194,23 @@ void composeFrame(float dt)
 
 // The scene drawn into a 512 x 512 square of the back buffer (the 4:3 projection stretched) and
 // copied into the transition texture; nothing is presented. A window too small for the square
-// gives only the part inside it.
+// gets a smaller area that it holds whole, and the effects stretch that part of the texture.
 void captureTransitionFrame()
 {
     GLint restore[4];
     glGetIntegerv(GL_VIEWPORT, restore);
     const WindowSize window = windowSize();
-    glViewport(CAPTURE_X, CAPTURE_Y, TRANSITION_TEXTURE_SIZE, TRANSITION_TEXTURE_SIZE);
+    const CaptureArea area = captureArea(window.width, window.height);
+    glViewport(area.x, area.y, area.width, area.height);
     drawScenePasses();
     colorWhite();
     glFlush();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, transitionTexture());
-    const CaptureArea area = captureArea(window.width, window.height);
-    if (transitionTexture() && area.width > 0 && area.height > 0)
-        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, area.x - CAPTURE_X, area.y - CAPTURE_Y, area.x, area.y, area.width,
-                            area.height);
+    if (transitionTexture() && area.width > 0 && area.height > 0) {
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, area.x, area.y, area.width, area.height);
+        setCapturedPart(capturedFraction(area.width), capturedFraction(area.height));
+    }
     if (settings().width && settings().height) glViewport(0, 0, GLsizei(settings().width), GLsizei(settings().height));
     else glViewport(restore[0], restore[1], restore[2], restore[3]);
 }

@@ -160,7 +160,7 @@ int runHack(const HackCommand& command)
     // Without its archive the hack has nothing to show: the reason, and the end, before the
     // window is touched.
     std::string problem;
-    if (!dataArchiveReadable(problem)) return failRun(problem);
+    if (!dataArchiveReadableIn(settings().path, problem)) return failRun(problem);
     srand(uint32_t(platform::performanceCounter()));
     FrameTimer timer;
     FrameTimer::readFrequency();
@@ -174,12 +174,8 @@ int runHack(const HackCommand& command)
     presentLoadingScreen();
     endRunIfQuitPending();
     beginRun();
-    // Without its audio module the saver ends here with exit code 0; the hack says why on standard
-    // error, which the manager shows in place of the picture.
-    if (!bindAudio(settings().path, nullptr)) {
-        std::fprintf(stderr, "quillmark: no usable audio module bass.so in %s\n", settings().path);
-        return endRun(0);
-    }
+    // Without an audio module the hack runs silent (bindAudio says so on standard error).
+    bindAudio(settings().path, nullptr);
     loadAndStartScene();
     traceSettings();
     timer.start();

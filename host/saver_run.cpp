@@ -51,12 +51,18 @@ void endRunDuringLoading()
 bool dataArchiveThere()
 {
     std::string why;
-    if (dataArchiveReadable(why)) return true;
+    if (dataArchiveReadableIn(settings().path, why)) return true;
     platform::messageBox(why.c_str(), "Quillmark");
     return false;
 }
 
 } // namespace
+
+void armSaverQuitSignals()
+{
+    platform::installQuitSignalHandlers();
+    platform::setQuitDeadline(QUIT_DEADLINE_MS);
+}
 
 int runSaver(ScreensaverApp& app)
 {
@@ -65,8 +71,8 @@ int runSaver(ScreensaverApp& app)
                      platform::videoError());
         return 0;
     }
-    platform::installQuitSignalHandlers();
-    platform::setQuitDeadline(QUIT_DEADLINE_MS);
+    // Again after the video layer started, so that ours are the handlers in force.
+    armSaverQuitSignals();
     if (!dataArchiveThere()) return 0;
     srand(uint32_t(platform::performanceCounter()));
     FrameTimer timer;
@@ -84,11 +90,8 @@ int runSaver(ScreensaverApp& app)
     presentLoadingScreen();
     endRunIfQuitPending();
     beginRun();
-    // Without its audio module the saver ends here, silently, with exit code 0.
-    if (!bindAudio(settings().path, platform::mainWindow())) {
-        shutdown(app);
-        return 0;
-    }
+    // Without an audio module the saver runs silent (bindAudio says so on standard error).
+    bindAudio(settings().path, platform::mainWindow());
     loadAndStartScene();
     timer.start();
     centreCursor();

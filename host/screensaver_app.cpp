@@ -1,5 +1,6 @@
 #include "host/screensaver_app.h"
 #include "host/command_line.h"
+#include "host/saver_run.h"
 #include "host/saver_windows.h"
 #include "host/settings.h"
 
@@ -26,6 +27,7 @@ ScreensaverApp* currentApp()
 void startUp(ScreensaverApp& app, const char* commandLine)
 {
     app.runMode = parseCommandLine(commandLine, app.hostWindow);
+    if (app.runMode == RunMode::Saver || app.runMode == RunMode::SaverAlt) armSaverQuitSignals();
     settings().load();
     enumerateMonitors(app);
     if (settings().useDesktop) useDesktopMode();

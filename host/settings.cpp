@@ -125,6 +125,9 @@ void Settings::load()
         if (isField(f, &Settings::depth)) haveDepth = read;
     }
     readPath(key, *this);
+    // Said once, on standard error: nothing else would tell why the saved settings are not used.
+    if (!key.readProblem().empty())
+        std::fprintf(stderr, "quillmark: %s; the first-run settings are used\n", key.readProblem().c_str());
     key.close();
     if (!haveWidth || !haveHeight || !haveDepth)
         fillScreenFromDesktop(*this, haveWidth, haveHeight, haveDepth);
@@ -146,6 +149,12 @@ bool Settings::save() const
 Settings& settings()
 {
     return theSettings;
+}
+
+std::string settingsFilePath()
+{
+    const std::string file = platform::RegistryKey::filePath(SETTINGS_KEY);
+    return file.empty() ? std::string("the settings file") : file;
 }
 
 void resetSettings()

@@ -1,6 +1,7 @@
 // The one process-wide record of the user's settings, kept in the registry store.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qm {
 
@@ -38,5 +39,7 @@ struct Settings {
 // The process-wide settings; resetSettings puts every field back to its start-of-process value.
 Settings& settings();
 void resetSettings();
+// The file the settings live in, for messages that tell the user where to change "Path".
+std::string settingsFilePath();
 
 } // namespace qm

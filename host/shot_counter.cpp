@@ -1,4 +1,5 @@
 #include "host/shot_counter.h"
+#include "render/checked_trunc.h"
 #include "camera/camera_director.h"
 #include "cars/car.h"
 #include "host/compose_frame.h"
@@ -27,7 +28,7 @@ ShotSource shotSource = CAMERA_SHOTS;
 // trunc(r * scale) for one draw r in [0, 1].
 int32_t drawUpTo(double scale)
 {
-    return int32_t(std::trunc(randUnit() * scale));
+    return truncToInt32(randUnit() * scale);
 }
 
 void startNextShot()

@@ -8,20 +8,31 @@ namespace qm {
 namespace {
 
 GLuint texture = 0;
+// The part of the texture that holds the captured picture, as texture coordinates.
+float capturedWidth = 1.0f;
+float capturedHeight = 1.0f;
 
 constexpr float QUAD_HALF_WIDTH = 12.0f;   // fills the view at distance 15 of the frustum below
 constexpr float QUAD_HALF_HEIGHT = 9.0f;
 constexpr float QUAD_DISTANCE = 15.0f;
 
-// One quad with the whole picture: texture (0, 0) at the lower left, counter-clockwise.
+// One quad with the whole captured picture: texture (0, 0) at the lower left, counter-clockwise.
 void pictureQuad(float x0, float y0, float x1, float y1)
 {
+    const float s = capturedWidth, t = capturedHeight;
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0); glVertex2f(x0, y0);
-    glTexCoord2f(1, 0); glVertex2f(x1, y0);
-    glTexCoord2f(1, 1); glVertex2f(x1, y1);
-    glTexCoord2f(0, 1); glVertex2f(x0, y1);
+    glTexCoord2f(s, 0); glVertex2f(x1, y0);
+    glTexCoord2f(s, t); glVertex2f(x1, y1);
+    glTexCoord2f(0, t); glVertex2f(x0, y1);
     glEnd();
+}
+
+// Along one side of the window: where the capture starts and how far it reaches.
+void captureSpan(int window, int& origin, int& extent)
+{
+    extent = std::clamp(window, 0, TRANSITION_TEXTURE_SIZE);
+    origin = std::clamp(window - extent, 0, CAPTURE_X);
 }
 
 // The perspective of the two 3D effects: 8 x 6 at near 5, so a 24 x 18 quad at 15 fills it.
@@ -78,13 +89,25 @@ void createTransitionTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-void resetTransitionTexture() { texture = 0; }
+void resetTransitionTexture()
+{
+    texture = 0;
+    setCapturedPart(1.0f, 1.0f);
+}
+
+void setCapturedPart(float width, float height)
+{
+    capturedWidth = width;
+    capturedHeight = height;
+}
 
 CaptureArea captureArea(int windowWidth, int windowHeight)
 {
-    const int right = std::min(CAPTURE_X + TRANSITION_TEXTURE_SIZE, windowWidth);
-    const int top = std::min(CAPTURE_Y + TRANSITION_TEXTURE_SIZE, windowHeight);
-    return {CAPTURE_X, CAPTURE_Y, std::max(0, right - CAPTURE_X), std::max(0, top - CAPTURE_Y)};
+    static_assert(CAPTURE_X == CAPTURE_Y, "one margin for both sides");
+    CaptureArea area{};
+    captureSpan(windowWidth, area.x, area.width);
+    captureSpan(windowHeight, area.y, area.height);
+    return area;
 }
 
 bool advanceTransition(SceneTransition& transition, float dt, float& progress)

@@ -14,13 +14,16 @@ constexpr int CAPTURE_Y = 20;
 
 // The 512 x 512 RGB texture the picture is copied into (0 until created).
 GLuint& transitionTexture();
-// Start-up: one mipmapped 512 x 512 RGB texture, linear filters. It starts black, so any part a
-// small window cannot capture stays black.
+// Start-up: one mipmapped 512 x 512 RGB texture, linear filters.
 void createTransitionTexture();
 void resetTransitionTexture();
 
-// The part of the capture square that lies inside a window of the given size, in back-buffer
-// pixels; width or height 0 when none does. The texture offset is (x - CAPTURE_X, y - CAPTURE_Y).
+// Where the scene is drawn for the capture, in back-buffer pixels. A window of at least 532 x 532
+// holds the whole 512 x 512 square at (20, 20). A smaller one gets, along each short side, as
+// much of the square as it holds (its full size up to 512, moved towards 0 as far as needed), so
+// the capture never reaches outside the window; the texture then holds the picture in its lower
+// left width x height texels, and the effects stretch that part over the whole screen. Width or
+// height 0 for a window of no size.
 struct CaptureArea {
     int x, y, width, height;
 };
@@ -33,5 +36,8 @@ bool advanceTransition(SceneTransition& transition, float dt, float& progress);
 // Draws the captured picture with the transition's current effect at progress p, over the live
 // scene.
 void drawTransition(float p);
+// The part of the texture the last capture filled, as fractions of its width and height ((1, 1)
+// for a window that holds the whole square); the effects draw only that part.
+void setCapturedPart(float width, float height);
 
 } // namespace qm

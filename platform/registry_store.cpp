@@ -1,4 +1,5 @@
 #include "platform/registry_store.h"
+#include "platform/file_check.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -132,10 +133,17 @@ bool readDWord(const std::string& s, size_t at, uint32_t& value)
 
 enum class ReadOutcome { Read, Missing, Unreadable };
 
-ReadOutcome readWholeFile(const std::string& path, std::string& contents)
+// Only a regular file is read, opened without waiting (a FIFO in its place must not hang the
+// program); why one is not read goes to `problem`.
+ReadOutcome readWholeFile(const std::string& path, std::string& contents, std::string& problem)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Unreadable;
+    FileProblem why = FileProblem::NONE;
+    FILE* f = openRegularFile(path.c_str(), &why);
+    if (!f) {
+        if (why == FileProblem::MISSING) return ReadOutcome::Missing;
+        problem = fileProblemText(why);
+        return ReadOutcome::Unreadable;
+    }
     char buffer[4096];
     bool ok = true;
     size_t n;
@@ -143,9 +151,10 @@ ReadOutcome readWholeFile(const std::string& path, std::string& contents)
         contents.append(buffer, n);
         ok = contents.size() <= MAX_FILE_BYTES;
     }
-    ok = ok && !std::ferror(f);
+    if (!ok) problem = "larger than a settings file can be";
+    else if (std::ferror(f)) problem = "cannot be read";
     std::fclose(f);
-    return ok ? ReadOutcome::Read : ReadOutcome::Unreadable;
+    return problem.empty() ? ReadOutcome::Read : ReadOutcome::Unreadable;
 }
 
 bool makeFolders(const std::string& path)
@@ -226,8 +235,10 @@ bool RegistryKey::open(const char* subkey)
     otherLines_.clear();
     dirty_ = false;
     std::string contents;
-    ReadOutcome outcome = readWholeFile(path_, contents);
+    std::string problem;
+    ReadOutcome outcome = readWholeFile(path_, contents, problem);
     readOnly_ = outcome == ReadOutcome::Unreadable;
+    readProblem_ = readOnly_ ? "the settings file " + path_ + " is not read (" + problem + ")" : std::string();
     if (outcome == ReadOutcome::Read) parse(contents);
     open_ = true;
     return true;

@@ -37,6 +37,9 @@ public:
 
     // The file that holds a subkey; empty for a subkey the store cannot map.
     static std::string filePath(const char* subkey);
+    // Why the key's file is there but could not be read (a FIFO, a folder, no permission, too
+    // large), as one line naming the file; empty when it was read or does not exist yet.
+    const std::string& readProblem() const { return readProblem_; }
 
 private:
     struct Entry {
@@ -59,6 +62,7 @@ private:
     bool dirty_ = false;
     bool readOnly_ = false;      // the file exists but could not be read whole: never overwrite it
     std::string path_;
+    std::string readProblem_;
     std::string section_;
     std::vector<Entry> entries_;
     std::vector<std::string> otherLines_;   // other keys' sections, kept as they were

@@ -2,11 +2,25 @@
 #include "assets/asset_stream.h"
 #include "render/hermite.h"
 
+#include <cmath>
+
 namespace qm {
 namespace {
 
 constexpr const char* CORRIDOR_MEMBERS[TRACK_COUNT] = {"corr.ase", "corr2.ase", "corr3.ase",
                                                        "corr4.ase"};
+// No circuit reaches this far from the origin nor steers this many degrees. A value beyond it
+// (or NaN, or an infinity) reads as 0, as a record missing from a short member does: the race still
+// runs and draws, and nothing derived from the corridor (tangents, engine values) overflows.
+constexpr float MAX_CORRIDOR_VALUE = 1.0e6f;
+
+// One float32 of a corridor record; a value no circuit can hold reads as 0.
+float readCorridorValue(AssetStream& stream)
+{
+    float value = 0.0f;
+    stream.read(&value, 4, 1);
+    return std::isfinite(value) && std::fabs(value) <= MAX_CORRIDOR_VALUE ? value : 0.0f;
+}
 
 // A frame for a zero tangent: straight ahead along +Y, level.
 void levelFallback(TrackFrame& out)
@@ -20,17 +34,22 @@ void levelFallback(TrackFrame& out)
 
 void Track::load(const char* memberName)
 {
-    Vec3 filePoints[SECTION_COUNT];
-    float fileSteer[SECTION_COUNT];
     AssetStream stream;
     stream.fetch(memberName);
-    for (int i = 0; i < SECTION_COUNT; ++i) {
-        stream.read(&filePoints[i].x, 4, 1);
-        stream.read(&filePoints[i].y, 4, 1);
-        stream.read(&filePoints[i].z, 4, 1);
-        stream.read(&fileSteer[i], 4, 1);
-    }
+    load(stream);
     stream.release();
+}
+
+void Track::load(AssetStream& stream)
+{
+    Vec3 filePoints[SECTION_COUNT];
+    float fileSteer[SECTION_COUNT];
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+        filePoints[i].x = readCorridorValue(stream);
+        filePoints[i].y = readCorridorValue(stream);
+        filePoints[i].z = readCorridorValue(stream);
+        fileSteer[i] = readCorridorValue(stream);
+    }
     setPoints(filePoints, fileSteer);
 }
 

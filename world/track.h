@@ -7,6 +7,8 @@
 
 namespace qm {
 
+class AssetStream;
+
 constexpr int SECTION_COUNT = 233;
 // Per-point arrays hold one entry more than the sections: entry 233 repeats entry 0.
 constexpr int TRACK_POINT_COUNT = SECTION_COUNT + 1;
@@ -29,8 +31,11 @@ public:
     virtual ~Track() = default;
 
     // Reads 233 records of x, y, z, w (float32, little-endian) and derives the tangents and
-    // slopes. Records missing from a short or absent member read as zeros.
+    // slopes. Records missing from a short or absent member read as zeros, and so do values no
+    // circuit can hold: NaN, infinities and magnitudes above a million.
     void load(const char* memberName);
+    // The same from a member already fetched (tools, tests, fuzzing); the stream is not released.
+    void load(AssetStream& stream);
     // Same derivation from points and file steering values already in memory (tools, tests).
     void setPoints(const Vec3* points, const float* fileSteer);
     // Pure: the pose at fraction t of section i (0..232). t outside [0, 1] extrapolates.

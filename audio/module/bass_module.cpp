@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #define QM_EXPORT extern "C" __attribute__((visibility("default")))
@@ -27,7 +28,11 @@ namespace {
 
 constexpr uint32_t CHANNEL_TAG = 0x80000000u;
 constexpr float SPEED_OF_SOUND = 343.3f;      // metres per second
-constexpr double MAX_DECODED_SECONDS = 600.0; // longer streams are refused, not decoded
+// A sample is at most this long and this large once decoded: an engine loop or the music needs a
+// few seconds to a few minutes. Longer streams are refused with nothing played, and remembered,
+// so loading the same bytes again (54 engine samples share three members) costs nothing.
+constexpr double MAX_DECODED_SECONDS = 300.0;
+constexpr size_t MAX_DECODED_BYTES = size_t(64) << 20;
 constexpr uint32_t MIN_FREQUENCY = 100;
 constexpr uint32_t MAX_FREQUENCY = 1000000;
 
@@ -68,6 +73,8 @@ struct Module {
     std::vector<Sample> samples;      // handle = index + 1
     std::vector<Channel> channels;    // handle = CHANNEL_TAG | (index + 1)
     std::vector<std::shared_ptr<Sound>> sounds;
+    // Bytes that did not decode, by hash and size: never tried again, and not kept in memory.
+    std::vector<std::pair<uint64_t, size_t>> refused;
     float distanceFactor = 1.0f;
     float rollOff = 1.0f;
     uint32_t volume = 100;
@@ -117,10 +124,20 @@ bool ready()
     return false;
 }
 
+// FNV-style, eight bytes a step: every sample load hashes its whole member (54 engine loads of
+// members that may be megabytes long), so this runs at memory speed.
 uint64_t hashBytes(const uint8_t* data, size_t size)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    constexpr uint64_t PRIME = 1099511628211ull;
+    uint64_t h = 1469598103934665603ull ^ uint64_t(size);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        h = (h ^ word) * PRIME;
+        h ^= h >> 29;
+    }
+    for (; i < size; ++i) h = (h ^ data[i]) * PRIME;
     return h;
 }
 
@@ -156,6 +173,13 @@ long tellMemory(void* source)
     return long(static_cast<MemoryFile*>(source)->position);
 }
 
+// The most 16-bit values a sample of this rate and layout may decode to.
+size_t decodedValueLimit(uint32_t rate, int channels)
+{
+    const size_t byLength = size_t(MAX_DECODED_SECONDS * double(rate)) * size_t(channels);
+    return std::min(byLength, MAX_DECODED_BYTES / sizeof(int16_t));
+}
+
 // Decodes the whole stream into 16-bit frames; 3D sounds are mixed down to mono. False for data
 // that is not OGG Vorbis, a stream that changes its layout midway, or one that is too long.
 bool decodeVorbis(const uint8_t* data, size_t size, bool toMono, std::vector<int16_t>& pcm,
@@ -171,10 +195,15 @@ bool decodeVorbis(const uint8_t* data, size_t size, bool toMono, std::vector<int
     if (ok) {
         rate = uint32_t(info->rate);
         channels = info->channels;
-        const size_t limit = size_t(MAX_DECODED_SECONDS * double(rate)) * size_t(channels);
+        const size_t limit = decodedValueLimit(rate, channels);
+        // The length the stream declares, when it declares one: a long one is refused before any
+        // decoding. A stream that declares less than it holds is still stopped at the limit.
+        const ogg_int64_t declared = ov_pcm_total(&vf, -1);
+        if (declared > 0 && uint64_t(declared) * uint64_t(channels) > limit) ok = false;
+        else if (declared > 0) pcm.reserve(size_t(declared) * size_t(channels));
         char chunk[8192];
         int section = 0;
-        for (;;) {
+        while (ok) {
             long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section);
             if (got == OV_HOLE) continue;
             if (got < 0) { ok = false; break; }
@@ -201,18 +230,29 @@ bool decodeVorbis(const uint8_t* data, size_t size, bool toMono, std::vector<int
     return true;
 }
 
-// The shared sound for these bytes, decoding them only the first time.
+bool sameBytes(const Sound& s, uint64_t hash, const uint8_t* data, size_t size)
+{
+    return s.hash == hash && s.bytes.size() == size && std::memcmp(s.bytes.data(), data, size) == 0;
+}
+
+// The shared sound for these bytes, decoding them only the first time; bytes refused once are
+// refused again at once.
 std::shared_ptr<Sound> soundFor(const uint8_t* data, size_t size, bool mono)
 {
     Module& m = module();
     const uint64_t hash = hashBytes(data, size);
     for (const std::shared_ptr<Sound>& s : m.sounds)
-        if (s->hash == hash && s->mono == mono && s->bytes.size() == size && std::memcmp(s->bytes.data(), data, size) == 0)
-            return s;
+        if (s->mono == mono && sameBytes(*s, hash, data, size)) return s;
+    for (const auto& [refusedHash, refusedSize] : m.refused)
+        if (refusedHash == hash && refusedSize == size) {
+            m.error = QM_AUDIO_ERROR_FORMAT;
+            return nullptr;
+        }
     std::vector<int16_t> pcm;
     uint32_t rate = 0;
     int channels = 0;
     if (!decodeVorbis(data, size, mono, pcm, rate, channels)) {
+        m.refused.emplace_back(hash, size);
         m.error = QM_AUDIO_ERROR_FORMAT;
         return nullptr;
     }
@@ -345,6 +385,7 @@ void closeDevice()
     for (const std::shared_ptr<Sound>& s : m.sounds)
         if (s->buffer) alDeleteBuffers(1, &s->buffer);
     m.sounds.clear();
+    m.refused.clear();
     if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context")) alcSetThreadContext(nullptr);
     alcMakeContextCurrent(nullptr);
     if (m.context) alcDestroyContext(m.context);
@@ -480,7 +521,9 @@ QM_EXPORT int32_t QM_RenderLoopback(int16_t* out, uint32_t frames)
         const uint32_t n = std::min(frames, CHUNK);
         alcRenderSamplesSOFT(m.device, m.mixBuffer.data(), ALCsizei(n));
         for (uint32_t i = 0; i < n * 2; ++i) {
-            const float v = std::clamp(m.mixBuffer[i], -1.0f, 1.0f) * 32767.0f;
+            const float mixed = m.mixBuffer[i];
+            // NaN would pass the clamp: silence instead of an undefined conversion.
+            const float v = (mixed == mixed ? std::clamp(mixed, -1.0f, 1.0f) : 0.0f) * 32767.0f;
             out[i] = int16_t(std::lrint(v));
         }
         out += size_t(n) * 2;

@@ -257,11 +257,14 @@ TEST_F(AssetStreamTest, LineReaderTable)
 {
     const LineCase cases[] = {
         {"abc LF", "abc\n", {{"abc", true}, {"", false}}},
-        {"abc no LF", "abc", {{"abc", false}}},
+        // A line ends at a line feed or at the end of the data: the last one counts either way.
+        {"abc no LF", "abc", {{"abc", true}, {"", false}}},
+        {"two lines no LF", "ab\ncd", {{"ab", true}, {"cd", true}, {"", false}}},
+        {"CR at the very end", "ab\r", {{"ab", true}, {"", false}}},
         {"spaces x CR LF", "  x\r\n", {{"x", true}, {"", false}}},
         {"TAB x", "\tx\n", {{"\tx", true}}},
         {"a CR b", "a\rb\n", {{"ab", true}}},
-        {"spaces only", "   \nz", {{"", true}, {"z", false}}},
+        {"spaces only", "   \nz", {{"", true}, {"z", true}, {"", false}}},
         {"empty member", "", {{"", false}}},
     };
     std::vector<RarEntry> entries;

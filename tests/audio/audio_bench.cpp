@@ -4,13 +4,17 @@
 //  - the CPU time of the 18 engine updates of one frame through the module on the loopback
 //    device (attribute, position and apply calls; OpenAL's mixer does not run here), and the same
 //    updates with no module bound (the mix arithmetic alone);
-//  - loading the 54 engine samples: the first of each sound decodes, the rest share it.
+//  - loading the 54 engine samples: the first of each sound decodes, the rest share it;
+//  - quillmark-render start-up and peak memory with --audio on the default artwork against the
+//    same artwork with three 30-minute engine loops (each refused at once, and only once).
 #include "audio/audio_device.h"
 #include "cars/engine_sound.h"
 #include "tests/audio/audio_test_support.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/mkdata/artwork.h"
+#include "tools/mkdata/data_set.h"
 #include "tools/mkdata/sound_artwork.h"
+#include "tools/rar_writer/rar_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,9 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -74,6 +81,69 @@ TEST(AudioBench, StartUpWithAndWithoutSound)
     std::printf("quillmark-render start-up, default artwork, median of 3: without sound %.1f ms, "
                 "with 54 engine samples and the music %.1f ms (+%.1f ms)\n",
                 median(silent), median(sound), median(sound) - median(silent));
+}
+
+struct RenderRun {
+    double startUpMs = -1;
+    double peakMegabytes = -1;
+};
+
+// quillmark-render in the current folder as a child of its own: the start-up it prints and the
+// peak resident memory the system reports for it.
+RenderRun measuredRender(const std::string& arguments)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const std::string command = "exec " + binaryDir() + "/bin/quillmark-render " + arguments + " 2>/dev/null";
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    FILE* out = fdopen(pipeEnds[0], "r");
+    RenderRun run;
+    char line[256];
+    while (out && fgets(line, sizeof line, out)) std::sscanf(line, "start-up: %lf ms", &run.startUpMs);
+    if (out) fclose(out);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+TEST(AudioBench, StartUpWithHostileThirtyMinuteEngineLoops)
+{
+    ScratchFolder folder;
+    // The default artwork, and the same with the three engine loops 30 minutes long (8 kHz keeps
+    // this benchmark's own encoding short; the module's limit is in seconds).
+    const DataSet set = buildDataSet();
+    std::vector<RarEntry> hostile = set.members();
+    const std::map<std::string, double> pitch = {{"low.ogg", 90.0}, {"med.ogg", 150.0}, {"max.ogg", 230.0}};
+    for (RarEntry& e : hostile)
+        if (pitch.count(e.name)) e.data = sineOgg(pitch.at(e.name), 8000, 1800.0, 0.3f);
+    RarWriterOptions solid;
+    solid.solid = true;
+    std::string error;
+    ASSERT_TRUE(writeRarArchive("default.rar", set.members(), solid, &error)) << error;
+    ASSERT_TRUE(writeRarArchive("hostile.rar", hostile, solid, &error)) << error;
+    const char* arguments = "--frames 1 --size 320x240 --audio run.wav";
+    std::vector<double> startUp[2], peak[2];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 2; ++k) {
+            std::remove("data.rar");
+            ASSERT_EQ(symlink(k ? "hostile.rar" : "default.rar", "data.rar"), 0);
+            const RenderRun run = measuredRender(arguments);
+            ASSERT_GE(run.startUpMs, 0.0) << (k ? "hostile" : "default");
+            startUp[k].push_back(run.startUpMs);
+            peak[k].push_back(run.peakMegabytes);
+        }
+    std::printf("quillmark-render --audio start-up, median of 3: default artwork %.1f ms, peak %.1f MB; "
+                "three 30-minute engine loops %.1f ms, peak %.1f MB\n",
+                median(startUp[0]), median(peak[0]), median(startUp[1]), median(peak[1]));
 }
 
 struct Engines {

@@ -1,5 +1,6 @@
 // The binding of the audio module: a missing module, a module without one of its entry points,
-// and the saver's own reaction to a missing module (exit code 0, no message).
+// and the saver's own reaction to a missing module (the module beside the program, or a silent run
+// after one line on standard error).
 #include "audio/audio_device.h"
 #include "host/audio_startup.h"
 #include "tests/audio/audio_test_support.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -84,7 +86,8 @@ struct SaverRun {
     std::string errors;
 };
 
-SaverRun runSaverWithPath(const std::string& folder, double seconds)
+SaverRun runSaverWithPath(const std::string& folder, double seconds,
+                          const std::string& program = binaryDir() + "/bin/quillmark")
 {
     ConfigHome home;
     writeText(home.settingsFile(), "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -95,7 +98,7 @@ SaverRun runSaverWithPath(const std::string& folder, double seconds)
     const pid_t child = fork();
     if (child == 0) {
         if (!freopen(errors.c_str(), "w", stderr)) _exit(99);
-        execl((binaryDir() + "/bin/quillmark").c_str(), "quillmark", "/s", static_cast<char*>(nullptr));
+        execl(program.c_str(), "quillmark", "/s", static_cast<char*>(nullptr));
         _exit(98);
     }
     int status = 0;
@@ -115,28 +118,50 @@ SaverRun runSaverWithPath(const std::string& folder, double seconds)
     return result;
 }
 
-TEST_F(AudioBindingTest, SaverWithoutItsModuleEndsSilentlyWithExitCodeZero)
+// A "Path" folder without a usable module (a user's own artwork) is no reason to end the run:
+// the module beside the program serves, and with none anywhere the saver runs silent after one
+// line on standard error. Either way the run goes on until it is told to end.
+TEST_F(AudioBindingTest, SaverWithoutAModuleInPathRunsOn)
 {
     TempFolder folder("qm-audio");
     // An archive with the loading picture is there (the saver checks for it and shows the
-    // picture before it binds the module); the module is not.
+    // picture before it binds the module).
     const std::vector<uint8_t> picture = convertImage("-size 64x16 xc:white", folder.file("load.jpg"));
     ASSERT_FALSE(picture.empty());
     std::string error;
     ASSERT_TRUE(writeRarArchive(folder.file("data.rar"), {{"textures\\load.jpg", picture}},
                                 RarWriterOptions(), &error)) << error;
-    SaverRun run = runSaverWithPath(folder.path(), 20.0);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    std::filesystem::copy_file(fakeModule("incomplete.so"), folder.file("bass.so"));
-    run = runSaverWithPath(folder.path(), 20.0);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    // With a complete module the same run goes on (here until it is told to end).
-    std::filesystem::remove(folder.file("bass.so"));
-    std::filesystem::copy_file(fakeModule("complete.so"), folder.file("bass.so"));
-    run = runSaverWithPath(folder.path(), 3.0);
-    EXPECT_EQ(run.exitCode, -1);
+    TempFolder alone("qm-alone");
+    const std::string copy = alone.file("quillmark");
+    std::filesystem::copy_file(binaryDir() + "/bin/quillmark", copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        const char* moduleInPath;   // fake module copied into "Path", or null
+        std::string program;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"none in Path, one beside the program", nullptr, binaryDir() + "/bin/quillmark", false},
+        {"an incomplete one in Path, one beside the program", "incomplete.so", binaryDir() + "/bin/quillmark", false},
+        {"none anywhere", nullptr, copy, true},
+        {"an incomplete one in Path, none beside the program", "incomplete.so", copy, true},
+        {"a complete one in Path", "complete.so", copy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder.file("bass.so"));
+        if (c.moduleInPath) std::filesystem::copy_file(fakeModule(c.moduleInPath), folder.file("bass.so"));
+        const SaverRun run = runSaverWithPath(folder.path(), 3.0, c.program);
+        EXPECT_EQ(run.exitCode, -1) << "the run goes on until it is told to end\n" << run.errors;
+        if (c.silent) {
+            EXPECT_NE(run.errors.find("no usable audio module bass.so in " + folder.path()), std::string::npos)
+                << run.errors;
+            EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        } else {
+            EXPECT_EQ(run.errors.find("audio module"), std::string::npos) << run.errors;
+        }
+    }
 }
 
 } // namespace

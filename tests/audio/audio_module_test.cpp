@@ -269,6 +269,27 @@ TEST_F(AudioModuleTest, BadDataAndHandlesFailCleanly)
     EXPECT_EQ(audio().getVolume(), 100);
 }
 
+// A sample is at most five minutes long: a longer one (a hostile 30-minute engine loop) is refused
+// with nothing played, and refused again at once when the same bytes come back (54 engine
+// samples share three members); one just inside the limit loads and plays.
+TEST_F(AudioModuleTest, SamplesLongerThanFiveMinutesAreRefusedEveryTime)
+{
+    constexpr uint32_t LOW_RATE = 8000;   // keeps the test's own encoding quick
+    const std::vector<uint8_t> tooLong = sineOgg(441.0, LOW_RATE, 301.0, 0.2f);
+    const std::vector<uint8_t> longest = sineOgg(441.0, LOW_RATE, 299.0, 0.2f);
+    for (uint32_t flags : {QM_AUDIO_SAMPLE_LOOP | QM_AUDIO_SAMPLE_3D, QM_AUDIO_SAMPLE_LOOP,
+                           QM_AUDIO_SAMPLE_LOOP | QM_AUDIO_SAMPLE_3D}) {
+        SCOPED_TRACE(flags);
+        EXPECT_EQ(audio().sampleLoad(true, tooLong.data(), 0, uint32_t(tooLong.size()), 1, flags), 0u);
+        EXPECT_EQ(audio().errorGetCode(), QM_AUDIO_ERROR_FORMAT);
+    }
+    const uint32_t sample = audio().sampleLoad(true, longest.data(), 0, uint32_t(longest.size()), 1,
+                                               QM_AUDIO_SAMPLE_LOOP);
+    ASSERT_NE(sample, 0u);
+    EXPECT_NE(audio().samplePlay(sample), 0u);
+    EXPECT_GT(rms(channelOf(render(0.2), 0)), 0.01) << "the sample inside the limit sounds";
+}
+
 TEST_F(AudioModuleTest, SameCallsRenderTheSameSamples)
 {
     auto run = [&]() {

@@ -6,6 +6,8 @@
 #include "tests/audio/audio_test_support.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 #include <cmath>
 
@@ -74,6 +76,29 @@ TEST(EngineMixTest, CarTenUnitsAheadIsAHundredUnitsAhead)
     EXPECT_NEAR(engine.position.x, 9, 1e-5);
     EXPECT_NEAR(engine.position.z, 0, 1e-5);
     EXPECT_EQ(engine.engineValue(), 0);
+}
+
+// A corridor tangent no circuit has (what a corridor set up in memory can still hold): the engine
+// value stays defined, at the end of the integers' range or 0 for NaN, and the mix stays silent
+// or full instead of reading garbage.
+TEST(EngineMixTest, AbsurdSpeedsGiveADefinedEngineValue)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float speed;
+        int32_t value;
+    } cases[] = {
+        {"1e30", 1e30f, std::numeric_limits<int32_t>::max()},
+        {"+Inf (its direction is NaN)", inf, 0},
+        {"NaN", std::nanf(""), 0},
+    };
+    for (const auto& c : cases) {
+        EngineSound engine;
+        ListenerPose camera;
+        engine.update(Vec3(0, 10, 0), Vec3(0, c.speed, 0), camera);
+        EXPECT_EQ(engine.engineValue(), c.value) << c.name;
+    }
 }
 
 class EngineSoundModuleTest : public ::testing::Test {

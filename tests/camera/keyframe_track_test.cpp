@@ -112,6 +112,24 @@ TEST(SceneFile, TheStreamEndStopsReadingAndDropsAnUnfinishedKey)
     }
 }
 
+// A hostile scene of 100,000 keyframes: the track keeps what a camera move can use and stops
+// reading there (start-up time and memory stay small, and so does each frame's sampling walk).
+TEST(SceneFile, KeyframesBeyondTheLimitAreNotRead)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += block(float(i), Vec3(float(i), 0, 0));
+    text += "ENDKEYS\n";
+    KeyframeTrack track = trackFrom(text);
+    ASSERT_EQ(track.size(), MAX_KEYFRAMES);
+    EXPECT_EQ(track.keyframes().back().time, float(MAX_KEYFRAMES - 1)) << "the first keys, in file order";
+    EXPECT_FALSE(track.sample(float(MAX_KEYFRAMES) - 1.5f).ended);
+    EXPECT_TRUE(track.sample(float(MAX_KEYFRAMES)).ended);
+    // Exactly the limit is read whole.
+    std::string exact;
+    for (size_t i = 0; i < MAX_KEYFRAMES; ++i) exact += block(float(i), Vec3(0, 0, 0));
+    EXPECT_EQ(trackFrom(exact).size(), MAX_KEYFRAMES);
+}
+
 TEST(SceneFile, LinesThatDoNotMatchTheirPatternChangeNothing)
 {
     struct Case {

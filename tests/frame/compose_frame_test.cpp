@@ -25,6 +25,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qm {
@@ -157,19 +158,29 @@ TEST(TransitionTiming, CutOverAtTwoSecondsAndProgressAtHalfTheElapsedTime)
     EXPECT_EQ(idle.elapsed, 0.0f) << "an inactive transition does not count time";
 }
 
-TEST(CaptureArea, PartOfTheSquareInsideTheWindow)
+TEST(CaptureArea, TheSquareAtTwentyOrAsMuchAsTheWindowHolds)
 {
-    const CaptureArea full = captureArea(1024, 768);
-    EXPECT_EQ(full.x, 20);
-    EXPECT_EQ(full.y, 20);
-    EXPECT_EQ(full.width, 512);
-    EXPECT_EQ(full.height, 512);
-    const CaptureArea vga = captureArea(640, 480);
-    EXPECT_EQ(vga.width, 512);
-    EXPECT_EQ(vga.height, 460);
-    const CaptureArea tiny = captureArea(10, 300);
-    EXPECT_EQ(tiny.width, 0);
-    EXPECT_EQ(tiny.height, 280);
+    const struct {
+        int width, height;
+        CaptureArea expected;
+    } cases[] = {
+        {1024, 768, {20, 20, 512, 512}},
+        {532, 532, {20, 20, 512, 512}},
+        {640, 480, {20, 0, 512, 480}},
+        {531, 600, {19, 20, 512, 512}},
+        {400, 300, {0, 0, 400, 300}},
+        {320, 240, {0, 0, 320, 240}},
+        {10, 300, {0, 0, 10, 300}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const CaptureArea area = captureArea(c.width, c.height);
+        EXPECT_EQ(area.x, c.expected.x);
+        EXPECT_EQ(area.y, c.expected.y);
+        EXPECT_EQ(area.width, c.expected.width);
+        EXPECT_EQ(area.height, c.expected.height);
+    }
 }
 
 TEST(ComposeFrame, DomeFillsTheBackgroundAndOverlaysFollowTheirSettings)
@@ -323,21 +334,38 @@ TEST(CaptureTransitionFrame, CopiesTheSceneAndRestoresTheViewport)
     expectNear(scene.pixel(10, 10), RED, 1, "outside the square the back buffer is untouched");
 }
 
-TEST(CaptureTransitionFrame, SmallWindowGivesThePartInsideAndBlackElsewhere)
+// A window smaller than the 532 x 532 the square needs (a 640 x 480 mode, a settings dialog's
+// preview) captures what it holds and the effects draw that over the whole screen: no black
+// block beside or above the picture, in any effect.
+TEST(CaptureTransitionFrame, ASmallWindowsCaptureCoversTheWholeScreen)
 {
-    test::ScratchFolder outer;
-    Scene scene(300, 200);
-    captureTransitionFrame();
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 300);
-    EXPECT_EQ(viewport[3], 200);
-    const auto texels = transitionTexels();
-    expectNear(texel(texels, 0, 0), BLUE, 1, "inside");
-    expectNear(texel(texels, 279, 179), BLUE, 1, "last texel inside the window");
-    expectNear(texel(texels, 280, 10), Rgb{0, 0, 0}, 0, "right of the window");
-    expectNear(texel(texels, 10, 180), Rgb{0, 0, 0}, 0, "above the window");
-    expectNear(texel(texels, 511, 511), Rgb{0, 0, 0}, 0, "far corner");
+    for (auto [width, height] : {std::pair{300, 200}, {640, 480}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        test::ScratchFolder outer;
+        Scene scene(width, height);
+        captureTransitionFrame();
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], width);
+        EXPECT_EQ(viewport[3], height);
+        const CaptureArea area = captureArea(width, height);
+        const auto texels = transitionTexels();
+        expectNear(texel(texels, 0, 0), BLUE, 1, "first texel");
+        expectNear(texel(texels, area.width - 1, area.height - 1), BLUE, 1, "last captured texel");
+        for (int effect = 0; effect < 4; ++effect) {
+            SCOPED_TRACE(effect);
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            leaveHostileState();
+            sceneTransition().effect = effect;
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            drawTransition(0.0f);
+            for (auto [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1},
+                                {width / 2, height / 2}, {width - 1, height / 2}, {width / 2, height - 1}})
+                expectNear(scene.pixel(x, y), BLUE, 2, (std::to_string(x) + "," + std::to_string(y)).c_str());
+        }
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,19 +66,27 @@ std::string frameFile(int n)
     return name;
 }
 
-// Share of near-black pixels: the live scene has few (tyres), the captured picture of
-// a window smaller than the capture square is black beyond the part the window held.
-double blackShare(const std::string& file)
+// Share of near-black pixels: the live scene has few (tyres, wings).
+double blackShare(const std::vector<uint8_t>& rgb)
 {
-    const auto rgb = imageMagickPixels(file, "rgb");
-    if (rgb.empty()) return -1;
     size_t black = 0;
     for (size_t i = 0; i < rgb.size(); i += 3) black += rgb[i] < 10 && rgb[i + 1] < 10 && rgb[i + 2] < 10;
     return double(black) / double(rgb.size() / 3);
 }
 
-// At 160 x 120 the capture holds only 140 x 100 of its 512 x 512 texels, the rest black: the old
-// picture is then easy to tell from the live scene wherever the effect leaves it.
+// Mean absolute difference of two pictures of the same size, 0 to 255.
+double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.empty() || a.size() != b.size()) return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+// At 160 x 120 the window is smaller than the 532 x 532 the capture square needs: the capture
+// takes what the window holds, and the effect draws that over the whole screen. The old picture is
+// told from the new shot by likeness: the first transition frame looks like the frame before the
+// cut, and the likeness goes as the picture leaves. No black block comes with it.
 TEST(RenderTransition, CapturedPictureLeavesOverTwoSeconds)
 {
     ScratchFolder folder;
@@ -100,13 +109,17 @@ TEST(RenderTransition, CapturedPictureLeavesOverTwoSeconds)
     EXPECT_FALSE(states[size_t(last - 1)].active);
     EXPECT_EQ(states[size_t(last - 1)].elapsed, 0.0);
 
-    const double before = blackShare(frameFile(start - 1)), first = blackShare(frameFile(start));
-    const double halfWay = blackShare(frameFile(start + 4)), after = blackShare(frameFile(last));
-    // The live scene has little black (tyres, wings); the old picture brings a lot of it.
-    EXPECT_GT(first, 0.5) << "the captured picture covers the first frame";
-    EXPECT_GT(first, before + 0.3);
-    EXPECT_LT(halfWay, first - 0.1) << "on its way out half way through";
-    EXPECT_LT(after, first - 0.3) << "only the new shot is left";
+    const auto before = imageMagickPixels(frameFile(start - 1), "rgb");
+    const auto first = imageMagickPixels(frameFile(start), "rgb");
+    const auto halfWay = imageMagickPixels(frameFile(start + 4), "rgb");
+    const auto after = imageMagickPixels(frameFile(last), "rgb");
+    ASSERT_FALSE(before.empty() || first.empty() || halfWay.empty() || after.empty());
+    const double firstToBefore = difference(first, before);
+    EXPECT_LT(firstToBefore, 0.6 * difference(first, after)) << "the captured picture covers the first frame";
+    EXPECT_GT(difference(halfWay, before), firstToBefore) << "on its way out half way through";
+    EXPECT_GT(difference(after, before), 2.0 * firstToBefore) << "only the new shot is left";
+    EXPECT_LT(blackShare(first), blackShare(before) + 0.05) << "no black block beside the captured picture";
+    EXPECT_LT(blackShare(halfWay), blackShare(before) + 0.05) << "no black block beside the captured picture";
 }
 
 } // namespace

@@ -247,22 +247,64 @@ TEST_F(HackTest, AWindowThatDoesNotExistGivesOneLineAndExitOne)
 }
 
 // The manager shows what a hack writes on standard error: a hack that cannot run says why there.
-TEST_F(HackTest, AMissingArchiveOrAudioModuleIsToldOnStandardError)
+TEST_F(HackTest, AMissingArchiveIsToldOnStandardError)
+{
+    writeSettings("");
+    ASSERT_EQ(unlink(program.file("data.rar").c_str()), 0);
+    test::HostWindow fresh(HOST_WIDTH, HOST_HEIGHT);
+    HackProcess hack({"-window-id", fresh.idText()}, work.path());
+    EXPECT_EQ(hack.exitStatus(), 1);
+    EXPECT_NE(hack.errors().find("data.rar"), std::string::npos) << hack.errors();
+    EXPECT_NE(hack.errors().find("quillmark-mkdata"), std::string::npos) << hack.errors();
+    EXPECT_EQ(fresh.grab().litPixels, 0) << "nothing was drawn";
+}
+
+// A data.rar that is a FIFO would hold the hack in open() with nothing on screen: it is refused at
+// once, with the reason.
+TEST_F(HackTest, AnArchiveThatIsAFifoIsRefusedAtOnce)
+{
+    writeSettings("");
+    ASSERT_EQ(unlink(program.file("data.rar").c_str()), 0);
+    ASSERT_EQ(mkfifo(program.file("data.rar").c_str(), 0600), 0);
+    HackProcess hack({"-window-id", host.idText()}, work.path());
+    EXPECT_EQ(hack.exitStatus(5.0), 1);
+    EXPECT_NE(hack.errors().find("not a regular file"), std::string::npos) << hack.errors();
+}
+
+// The audio module is optional: "Path" (a user's own artwork folder) without one takes the module
+// beside the program, and with none anywhere the hack runs silent after one line saying so.
+TEST_F(HackTest, WithoutAnAudioModuleInPathTheHackStillDraws)
 {
     writeSettings("");
     ASSERT_EQ(unlink(program.file("bass.so").c_str()), 0);
-    {
-        HackProcess hack({"-window-id", host.idText()}, work.path());
-        EXPECT_EQ(hack.exitStatus(), 0) << "without its audio module the saver ends with exit code 0";
-        EXPECT_NE(hack.errors().find("bass.so"), std::string::npos) << hack.errors();
-    }
-    ASSERT_EQ(unlink(program.file("data.rar").c_str()), 0);
-    {
-        test::HostWindow fresh(HOST_WIDTH, HOST_HEIGHT);
-        HackProcess hack({"-window-id", fresh.idText()}, work.path());
-        EXPECT_EQ(hack.exitStatus(), 1);
-        EXPECT_NE(hack.errors().find("data.rar"), std::string::npos) << hack.errors();
-        EXPECT_EQ(fresh.grab().litPixels, 0) << "nothing was drawn";
+    test::TempFolder alone{"qm-alone"};
+    const std::string copy = alone.file("quillmark");
+    ASSERT_EQ(std::system(("cp '" + binaryDir() + "/bin/quillmark' '" + copy + "'").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string program;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"the module beside the program", binaryDir() + "/bin/quillmark", false},
+        {"no module anywhere", copy, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HackProcess hack({"-window-id", host.idText()}, work.path(), nullptr, c.program);
+        ASSERT_TRUE(hack.waitUntilRunning()) << hack.errors();
+        expectMovingScene(0, 0, HOST_WIDTH, HOST_HEIGHT);
+        int status = -1;
+        hack.terminate(status);
+        EXPECT_EQ(status, 0) << hack.errors();
+        const std::string errors = hack.errors();
+        if (c.silent) {
+            EXPECT_EQ(lineCount(errors), 1u) << errors;
+            EXPECT_NE(errors.find("no usable audio module bass.so in " + program.path()), std::string::npos) << errors;
+            EXPECT_NE(errors.find("running without sound"), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(errors, "");
+        }
     }
 }
 

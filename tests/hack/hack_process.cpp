@@ -41,11 +41,11 @@ void pause(double seconds)
 }
 
 HackProcess::HackProcess(const std::vector<std::string>& args, const std::string& workFolder,
-                         const char* screensaverWindow)
+                         const char* screensaverWindow, const std::string& executable)
     : errors_(workFolder + "/stderr.txt"), trace_(workFolder + "/trace.jsonl")
 {
     unlink(trace_.c_str());
-    const std::string program = binaryDir() + "/bin/quillmark";
+    const std::string program = executable.empty() ? binaryDir() + "/bin/quillmark" : executable;
     pid_ = fork();
     if (pid_ == 0) {
         const int fd = open(errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

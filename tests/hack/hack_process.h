@@ -12,9 +12,10 @@ void pause(double seconds);
 
 class HackProcess {
 public:
-    // XSCREENSAVER_WINDOW is set to screensaverWindow, or unset when it is null.
+    // XSCREENSAVER_WINDOW is set to screensaverWindow, or unset when it is null. program is the
+    // executable to start; empty for the build's bin/quillmark.
     HackProcess(const std::vector<std::string>& args, const std::string& workFolder,
-                const char* screensaverWindow = nullptr);
+                const char* screensaverWindow = nullptr, const std::string& program = "");
     ~HackProcess();
     HackProcess(const HackProcess&) = delete;
     HackProcess& operator=(const HackProcess&) = delete;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -36,7 +38,13 @@ struct Case {
 const Case CASES[] = {
     {"a good archive", [](const std::string& a) { writeBytes(a, smallArchive()); }, nullptr},
     {"no file", [](const std::string&) {}, "There is no data.rar in "},
-    {"a folder", [](const std::string& a) { std::filesystem::create_directory(a); }, "cannot be read (Is a directory)"},
+    {"a folder", [](const std::string& a) { std::filesystem::create_directory(a); }, "cannot be read (not a regular file)"},
+    // Opened as a file, a FIFO would hold start-up until something writes to it.
+    {"a FIFO", [](const std::string& a) { ASSERT_EQ(mkfifo(a.c_str(), 0600), 0); }, "cannot be read (not a regular file)"},
+    {"a link to a FIFO", [](const std::string& a) {
+         ASSERT_EQ(mkfifo((a + ".fifo").c_str(), 0600), 0);
+         std::filesystem::create_symlink(a + ".fifo", a);
+     }, "cannot be read (not a regular file)"},
     {"an empty file", [](const std::string& a) { test::writeText(a, ""); }, "is not a RAR archive"},
     {"text", [](const std::string& a) { test::writeText(a, "Windows Registry Editor Version 5.00\n"); }, "is not a RAR archive"},
     {"a marker alone", [](const std::string& a) { writeBytes(a, {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00}); },
@@ -70,6 +78,55 @@ TEST(DataArchiveCheck, OneMessageNamingTheFolder)
         EXPECT_NE(message.find("data.rar in " + real), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
     }
+}
+
+TEST(DataArchiveCheck, AMissingArchiveSaysHowToMakeOne)
+{
+    test::ScratchFolder folder;
+    std::string message;
+    ASSERT_FALSE(dataArchiveReadable(message));
+    const std::string real = std::filesystem::canonical(folder.path()).string();
+    EXPECT_NE(message.find("quillmark-mkdata " + real + "/data.rar"), std::string::npos) << message;
+    EXPECT_NE(message.find("\"Path\""), std::string::npos) << message;
+}
+
+// "Path" names a folder that cannot be used: the message names that folder and why, not the
+// current directory the program happened to start in.
+TEST(DataArchiveCheck, APathFolderThatCannotBeUsedIsNamedWithTheReason)
+{
+    struct PathCase {
+        const char* name;
+        void (*make)(const std::string& folder);
+        const char* says;
+        bool needsPermissions;   // root reads every folder: the case says nothing then
+    };
+    const PathCase cases[] = {
+        {"a folder that does not exist", [](const std::string&) {}, "does not exist", false},
+        {"a file", [](const std::string& f) { test::writeText(f, "x"); }, "is not a folder", false},
+        {"a folder without permissions", [](const std::string& f) {
+             std::filesystem::create_directory(f);
+             test::writeText(f + "/data.rar", "x");
+             chmod(f.c_str(), 0);
+         }, "cannot be read (permission denied)", true},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsPermissions && geteuid() == 0) continue;
+        test::ScratchFolder start;
+        const std::string folder = std::filesystem::current_path().string() + "/artwork";
+        c.make(folder);
+        std::string message;
+        EXPECT_FALSE(dataArchiveReadableIn(folder.c_str(), message));
+        EXPECT_NE(message.find("folder " + folder + " named by \"Path\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << "one line";
+        chmod(folder.c_str(), 0700);
+    }
+    // A usable folder: data.rar in it (the current directory) is what is checked.
+    test::ScratchFolder folder;
+    writeBytes(folder.file("data.rar"), smallArchive());
+    std::string message;
+    EXPECT_TRUE(dataArchiveReadableIn(folder.path().c_str(), message)) << message;
 }
 
 TEST(DataArchiveCheck, QuillmarkRenderStopsWithTheSameMessage)

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -500,6 +501,41 @@ TEST(SaverRunWithoutDisplay, EndsWithExitZeroAndOneLine)
     EXPECT_EQ(run("timeout 10 sh -c '" + command + "'"), 0);
     EXPECT_EQ(run("env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 " + quillmarkPath() +
                   " /s 2>/dev/null"), 0);
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+// A settings file that is a FIFO: read as a file it would hold start-up in open() until something
+// writes to it, before the quit signals are handled (a SIGTERM then killed the saver, status 143).
+// It is refused with one line on standard error, and a quit signal still ends the run with 0.
+TEST(SaverSettingsFile, AFifoIsRefusedAndAQuitSignalEndsTheRunWithZero)
+{
+    test::ConfigHome home;
+    fs::create_directories(fs::path(home.settingsFile()).parent_path());
+    ASSERT_EQ(mkfifo(home.settingsFile().c_str(), 0600), 0);
+    const std::string errors = home.file("saver.err");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen(errors.c_str(), "w", stderr)) _exit(99);
+        execl(quillmarkPath().c_str(), "quillmark", "/s", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pause(1.5);
+    kill(child, SIGTERM);
+    int status = -1;
+    const bool ended = waitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, PROMPT_EXIT_SECONDS + 1.0);
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string said = test::readText(errors);
+    EXPECT_NE(said.find(home.settingsFile() + " is not read (not a regular file)"), std::string::npos) << said;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace qm::platform {
 namespace {
@@ -223,6 +224,45 @@ TEST(RegistryStore, AFolderInPlaceOfTheFileFailsTheSave)
     key.setDWord("ShowClock", 1);
     EXPECT_FALSE(key.close());
     EXPECT_TRUE(std::filesystem::is_directory(home.settingsFile()));
+}
+
+// Only a regular file is read, opened without waiting: a FIFO in the file's place would hold the
+// open until something writes to it. Whatever stands there is refused with its reason, the key is
+// empty, and the thing is never replaced by a save.
+TEST(RegistryStore, OnlyARegularFileIsReadAndTheReasonIsKept)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& file);
+        const char* reason;   // null: read
+    };
+    const Case cases[] = {
+        {"a regular file", [](const std::string& f) { test::writeText(f, HEADER); }, nullptr},
+        {"no file yet", [](const std::string&) {}, nullptr},
+        {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "(not a regular file)"},
+        {"a folder", [](const std::string& f) { std::filesystem::create_directory(f); }, "(not a regular file)"},
+        {"too large", [](const std::string& f) { test::writeText(f, std::string(2 << 20, ';')); },
+         "(larger than a settings file can be)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ConfigHome home;
+        std::filesystem::create_directories(std::filesystem::path(home.settingsFile()).parent_path());
+        c.make(home.settingsFile());
+        const auto before = std::filesystem::status(home.settingsFile()).type();
+        RegistryKey key;
+        ASSERT_TRUE(key.open(KEY));
+        queryDWord(key, "ShowClock", RegistryResult::NotFound);
+        if (!c.reason) {
+            EXPECT_EQ(key.readProblem(), "");
+            continue;
+        }
+        EXPECT_NE(key.readProblem().find(home.settingsFile() + " is not read " + c.reason), std::string::npos)
+            << key.readProblem();
+        key.setDWord("ShowClock", 1);
+        EXPECT_FALSE(key.close());
+        EXPECT_EQ(std::filesystem::status(home.settingsFile()).type(), before) << "left as it was";
+    }
 }
 
 } // namespace

@@ -90,6 +90,28 @@ TEST_F(CarDrawing, LiveriesGoByCarIndexAndBadFilesLeaveDrawableCars)
     EXPECT_EQ(c[5].shadowList, 0u);
 }
 
+// A livery's last line counts without a line feed: the shadow line, often the last, is not lost.
+TEST_F(CarDrawing, ALastLineWithoutALineFeedStillCounts)
+{
+    test::ScratchFolder scratch;
+    test::packDataRar({
+        {"vcl\\f.txt", test::bytesOf("bodymesh 0\ntexture red.tga\nhelmet white.tga\nshadow sh0.ase")},
+        {"vcl\\b.txt", test::bytesOf("bodymesh 0\r\ntexture red.tga\r\nhelmet white.tga\r\nshadow sh1.ase\r")},
+        {"vcl\\green.txt", test::bytesOf("bodymesh 2")},
+        {"vcl\\blue.txt", test::bytesOf("bodymesh 0\ntexture red.tga\nhelmet white.tga")},
+        {"textures\\red.tga", tga(255, 0, 0)},
+        {"textures\\white.tga", tga(255, 255, 255)},
+    });
+    bodyMeshes() = {101, 102, 103};
+    reflectionMeshes() = {201, 202, 203};
+    loadLiveries();
+    const auto& c = cars();
+    EXPECT_NE(c[0].shadowList, 0u) << "shadow line at the end of the data";
+    EXPECT_NE(c[1].shadowList, 0u) << "shadow line ended by a carriage return alone";
+    EXPECT_EQ(c[2].bodyNumber, 2) << "a livery of one line without a line feed";
+    EXPECT_NE(c[3].helmetTexture.name(), 0u) << "helmet line at the end of the data";
+}
+
 GLuint squareList(float half, Vec3 colour)
 {
     GLuint list = glGenLists(1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 namespace qm {
 namespace {
@@ -115,6 +116,46 @@ TEST(Track, LoadsRecordsNegatesSteeringAndZeroFillsAShortMember)
     Track missing;
     missing.load("corr4.ase");
     expectNear(missing.points[100], Vec3(0, 0, 0), 0.0f);
+}
+
+// Hostile corridor values: NaN, infinities and magnitudes no circuit has read as 0, as a missing
+// record does, so every pose stays finite and the race draws.
+TEST(Track, ValuesNoCircuitCanHoldReadAsZero)
+{
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float value;
+        float read;
+    };
+    const Case cases[] = {
+        {"NaN", nan, 0.0f},           {"+Inf", inf, 0.0f},        {"-Inf", -inf, 0.0f},
+        {"1e30", 1e30f, 0.0f},        {"-1e30", -1e30f, 0.0f},    {"just past a million", 1.0001e6f, 0.0f},
+        {"a million", 1.0e6f, 1.0e6f}, {"an ordinary value", -371.25f, -371.25f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::ScratchFolder scratch;
+        Corridor c = circle(20.0f);
+        c.points[7].x = k.value;
+        c.points[8].z = k.value;
+        c.steer[9] = k.value;
+        test::packDataRar({{"corr.ase", encode(c)}});
+        Track track;
+        track.load("corr.ase");
+        EXPECT_EQ(track.points[7].x, k.read);
+        EXPECT_EQ(track.points[8].z, k.read);
+        EXPECT_EQ(track.steerValues[9], -k.read);
+        EXPECT_EQ(track.points[7].y, c.points[7].y) << "the rest of the record is kept";
+        for (int i = 0; i < SECTION_COUNT; ++i) {
+            TrackFrame f;
+            track.evaluate(i, 0.5f, f);
+            ASSERT_TRUE(std::isfinite(f.position.x) && std::isfinite(f.position.y) && std::isfinite(f.position.z) &&
+                        std::isfinite(length(f.tangent)) && std::isfinite(f.steer))
+                << "section " << i;
+        }
+    }
 }
 
 TEST(Track, ZeroTangentKeepsAUsableFrame)

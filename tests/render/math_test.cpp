@@ -220,3 +220,29 @@ TEST(Vec3, NormalizedAndLength)
 }
 
 } // namespace
+
+#include "render/checked_trunc.h"
+#include <limits>
+
+namespace qm {
+namespace {
+
+// Conversions that C++ leaves undefined have a defined result; the rest truncate as before.
+TEST(TruncToInt32, InRangeTruncatesAndTheRestSaturates)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32_t expected;
+    } cases[] = {
+        {0.0, 0},          {2.9, 2},          {-2.9, -2},        {612.4, 612},
+        {2147483647.0, 2147483647},          {2147483647.9, 2147483647},
+        {-2147483648.0, -2147483647 - 1},    {-2147483648.9, -2147483647 - 1},
+        {1e30, 2147483647}, {-1e30, -2147483647 - 1},
+        {inf, 2147483647}, {-inf, -2147483647 - 1}, {std::nan(""), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(truncToInt32(c.value), c.expected) << c.value;
+}
+
+} // namespace
+} // namespace qm
