@@ -11,7 +11,7 @@ TEST_PKGS=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-xserver-u
 
 # The Windows cross-build, its installer and its tests under Wine (scripts/build-windows.sh).
 WINDOWS_PKGS=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  nasm dpkg-dev wine wine64 nsis xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils googletest)
+  nasm dpkg-dev wine wine64 nsis xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils googletest sox)
 
 want=("${BUILD_PKGS[@]}")
 for arg in "$@"; do

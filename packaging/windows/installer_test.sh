@@ -63,6 +63,7 @@ expect "Path is a REG_SZ" equal "$(type_of "$SETTINGS" Path)" REG_SZ
 expect "Add/Remove Programs names Quillmark" equal "$(value "$UNINSTALL" DisplayName)" Quillmark
 expect "its uninstaller is the installed one" equal "$(value "$UNINSTALL" UninstallString)" '"C:\Program Files\Quillmark\Uninstall.exe"'
 expect "a silent install leaves the screen saver alone" equal "$(value "$DESKTOP" SCRNSAVE.EXE)" "$OTHER_SAVER"
+installed_bytes=$(du -sb "$folder" | awk '{print $1}')
 
 # 2. The user's settings live beside "Path"; a second install with /SCREENSAVER keeps them.
 wine reg add "$SETTINGS" /v Volume /t REG_DWORD /d 42 /f >/dev/null 2>&1
@@ -96,6 +97,6 @@ for _ in $(seq 120); do [ ! -e "$folder" ] && break; sleep 0.5; done
 expect "after the second uninstall the folder is gone" test ! -e "$folder"
 expect "another screen saver chosen since stays" equal "$(value "$DESKTOP" SCRNSAVE.EXE)" "$OTHER_SAVER"
 
-ls -l "$setup" | awk '{print "installer size: " $5 " bytes"}'
+echo "installer size: $(stat -c %s "$setup") bytes; installed folder: ${installed_bytes} bytes"
 [ $bad -eq 0 ] || fail "installer checks"
 echo "installer checks passed"

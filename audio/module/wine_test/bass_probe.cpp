@@ -5,6 +5,7 @@
 //   bass_probe no-device BASS.DLL            BASS_Init fails cleanly and so does every later call
 //   bass_probe contract BASS.DLL TONE.OGG    argument, handle and playback-count rules on a device
 //   bass_probe play BASS.DLL TONE.OGG CASE MS  plays the tone as CASE for MS milliseconds
+//   bass_probe bench BASS.DLL TONE.OGG       times the engine updates of one frame (18 cars)
 //
 // Exit code 0 when every check held, 1 otherwise (each failed check is printed), 2 for bad usage,
 // 3 when no output device could be opened (play and contract need one).
@@ -14,7 +15,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -297,6 +301,74 @@ int playMode(const char* dll, const char* ogg, const std::string& which, int ms)
     return failures ? 1 : 0;
 }
 
+// CPU time of the calling thread (kernel and user), in microseconds.
+double threadCpuMicros()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ticks = [](FILETIME t) { return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime); };
+    return (ticks(kernel) + ticks(user)) / 10.0;
+}
+
+// The per-frame work of the saver's 18 engines: for each car three attribute changes, three
+// position changes and one apply, on 54 looping 3D channels (three decoded sounds shared by all,
+// as the default artwork's cars share their recordings). Prints the median and 95th percentile
+// of the frame's wall time over 3000 frames and the thread's mean CPU time a frame (the wall time
+// also holds waits for Wine's mixing thread, which takes the buffers' locks while it mixes).
+int benchMode(const char* dll, const char* ogg)
+{
+    Bass bass;
+    if (!bass.load(dll)) return 1;
+    const std::vector<uint8_t> tone = readFile(ogg);
+    if (tone.empty()) return 2;
+    if (!initOnDevice(bass)) return 3;
+    bass.start();
+    bass.set3DFactors(0.0035f, 1.0f, 1.0f);
+    constexpr int CARS = 18;
+    uint32_t channels[CARS][3] = {};
+    uint32_t base[CARS][3] = {};
+    for (int car = 0; car < CARS; ++car)
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t sample = bass.sampleLoad(1, tone.data(), 0, uint32_t(tone.size()), 1,
+                                                    QM_AUDIO_SAMPLE_LOOP | QM_AUDIO_SAMPLE_3D);
+            QmAudioVector at{0, 0, 0};
+            channels[car][k] = bass.samplePlay3D(sample, &at, nullptr, nullptr);
+            bass.getAttributes(channels[car][k], &base[car][k], nullptr, nullptr);
+            check(channels[car][k] != 0, "engine channel");
+        }
+    bass.setVolume(0);   // measured, not heard
+    LARGE_INTEGER frequency, t0, t1;
+    QueryPerformanceFrequency(&frequency);
+    constexpr int FRAMES = 3000;
+    std::vector<double> micros;
+    micros.reserve(FRAMES);
+    const double cpuBefore = threadCpuMicros();
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        QueryPerformanceCounter(&t0);
+        for (int car = 0; car < CARS; ++car) {
+            const float phase = float(frame) * 0.01f + float(car);
+            const int v = int(600.0f + 500.0f * std::sin(phase));
+            for (int k = 0; k < 3; ++k)
+                bass.setAttributes(channels[car][k], int32_t(base[car][k]) + v * 20, (v / 5 + k * 7) % 21, QM_AUDIO_KEEP_PAN);
+            QmAudioVector position{std::cos(phase) * 400.0f, 10.0f, std::sin(phase) * 400.0f};
+            QmAudioVector velocity{3.0f, 0.0f, 1.0f};
+            for (int k = 0; k < 3; ++k) bass.set3DPosition(channels[car][k], &position, nullptr, &velocity);
+            bass.apply3D();
+        }
+        QueryPerformanceCounter(&t1);
+        micros.push_back(double(t1.QuadPart - t0.QuadPart) * 1e6 / double(frequency.QuadPart));
+    }
+    const double cpuPerFrame = (threadCpuMicros() - cpuBefore) / FRAMES;
+    std::sort(micros.begin(), micros.end());
+    std::printf("18 engine updates of one frame through bass.dll (54 attribute, 54 position, 18 apply "
+                "calls), %d frames: wall median %.1f us, p95 %.1f us; thread CPU time %.1f us a frame\n",
+                FRAMES, micros[FRAMES / 2], micros[FRAMES * 95 / 100], cpuPerFrame);
+    bass.stop();
+    bass.free();
+    FreeLibrary(bass.library);
+    return failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -306,7 +378,8 @@ int main(int argc, char** argv)
     if (mode == "exports" && argc == 3) return exportsMode(argv[2]);
     if (mode == "no-device" && argc == 3) return noDeviceMode(argv[2]);
     if (mode == "contract" && argc == 4) return contractMode(argv[2], argv[3]);
+    if (mode == "bench" && argc == 4) return benchMode(argv[2], argv[3]);
     if (mode == "play" && argc == 6) return playMode(argv[2], argv[3], argv[4], std::atoi(argv[5]));
-    std::fprintf(stderr, "usage: bass_probe exports|no-device BASS.DLL | contract BASS.DLL OGG | play BASS.DLL OGG CASE MS\n");
+    std::fprintf(stderr, "usage: bass_probe exports|no-device BASS.DLL | contract BASS.DLL OGG | play BASS.DLL OGG CASE MS | bench BASS.DLL OGG\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bass.dll under Wine, in a private prefix with its own wineserver:
-#   wine_audio_test.sh exports|no-device|sound PROBE.EXE BASS.DLL PREFIX WORKDIR
+#   wine_audio_test.sh exports|no-device|sound|bench PROBE.EXE BASS.DLL PREFIX WORKDIR
 # exports    the DLL exports the 15 entry points and nothing else
 # no-device  with no audio server at all, BASS_Init fails cleanly, every later call fails, and the
 #            program ends normally (no crash, no hang)
@@ -8,6 +8,7 @@
 #            441 Hz tone played as the saver plays its engines, recorded from the sink's monitor
 #            with parec and measured with sox: pitch follows the rate, level the channel volume
 #            and the output level, side the 3D position; the music's way (plain looping sample) too.
+# bench      the engine updates of one frame (18 cars) timed on the null sink
 set -uo pipefail
 phase=$1 probe=$2 dll=$3 prefix=$4 work=$5
 
@@ -41,6 +42,30 @@ probe() {
   timeout 120 wine "$probe" "$@"
 }
 
+# A private PulseAudio with one null sink "qmnull", reached through PULSE_SERVER, and the tone:
+# one second of 441 Hz at 22050 Hz, mono, whole cycles so the loop joins cleanly.
+start_pulse() {
+  for tool in pulseaudio pactl parec sox; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+  sox -n -r 22050 -c 1 "$work/tone.ogg" synth 1 sine 441 vol 0.5 || fail "sox cannot write OGG"
+  TONE=$(winpath "$work/tone.ogg")
+  mkdir -p "$work/pulse-home" "$work/pulse-run"
+  chmod 700 "$work/pulse-run"
+  local socket="$work/pulse-run/native"
+  HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" PULSE_RUNTIME_PATH="$work/pulse-run/pulse" \
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+      --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+      --load="module-null-sink sink_name=qmnull rate=44100 channels=2" \
+      --log-target=file:"$work/pulseaudio.log" >"$work/pulseaudio.out" 2>&1 &
+  pulse_pid=$!
+  export PULSE_SERVER="unix:$socket"
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$pulse_pid" 2>/dev/null || fail "pulseaudio did not start (see $work/pulseaudio.log)"
+    sleep 0.1
+  done
+  fail "pulseaudio does not answer"
+}
+
 DLL=$(winpath "$dll")
 case "$phase" in
 exports)
@@ -57,28 +82,7 @@ no-device)
   ;;
 
 sound)
-  for tool in pulseaudio parec sox; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
-  # The tone: one second of 441 Hz at 22050 Hz, mono, whole cycles so the loop joins cleanly.
-  sox -n -r 22050 -c 1 "$work/tone.ogg" synth 1 sine 441 vol 0.5 || fail "sox cannot write OGG"
-  TONE=$(winpath "$work/tone.ogg")
-
-  mkdir -p "$work/pulse-home" "$work/pulse-run"
-  chmod 700 "$work/pulse-run"
-  socket="$work/pulse-run/native"
-  HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" PULSE_RUNTIME_PATH="$work/pulse-run/pulse" \
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-      --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-      --load="module-null-sink sink_name=qmnull rate=44100 channels=2" \
-      --log-target=file:"$work/pulseaudio.log" >"$work/pulseaudio.out" 2>&1 &
-  pulse_pid=$!
-  export PULSE_SERVER="unix:$socket"
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && break
-    kill -0 "$pulse_pid" 2>/dev/null || fail "pulseaudio did not start (see $work/pulseaudio.log)"
-    sleep 0.1
-  done
-  pactl info >/dev/null 2>&1 || fail "pulseaudio does not answer"
-
+  start_pulse
   probe contract "$DLL" "$TONE" || fail "contract checks on the null sink"
 
   # rms_of FILE CHANNEL, pitch_of FILE CHANNEL: the RMS level and the strongest frequency (the
@@ -142,6 +146,11 @@ sound)
   [ $bad -eq 0 ] || fail "sound checks (recordings in $work)"
   echo "sound checks passed"
   ;;
+bench)
+  start_pulse
+  probe bench "$DLL" "$TONE" || fail "bench"
+  ;;
+
 *)
   fail "unknown phase $phase"
   ;;
