@@ -85,11 +85,17 @@ sound)
   start_pulse
   probe contract "$DLL" "$TONE" || fail "contract checks on the null sink"
 
-  # rms_of FILE CHANNEL, pitch_of FILE CHANNEL: the RMS level and the strongest frequency (the
-  # peak of sox's power spectra summed over the blocks, in 10.8 Hz bins) of one channel of the
-  # steady part of a recording (leading silence cut, then 0.3 s skipped, 1 s measured).
-  steady() { sox "$1" -n silence 1 0.01 0.5% trim 0.3 1.0 remix "$2" stat "${@:3}" 2>&1; }
-  rms_of() { steady "$1" "$2" | awk '$1 == "RMS" && $2 == "amplitude:" {print $3}'; }
+  # rms_of FILE CHANNEL, pitch_of FILE CHANNEL: the RMS level (the median of ten 0.1 s windows,
+  # so a dropout in the recording does not count) and the strongest frequency (the peak of sox's
+  # power spectra summed over the blocks, in 10.8 Hz bins) of one channel of the steady part of a
+  # recording (leading silence cut, then 0.3 s skipped, 1 s measured).
+  steady() { sox "$1" -n silence 1 0.01 0.5% trim "${STEADY_FROM:-0.3}" "${STEADY_LENGTH:-1.0}" remix "$2" stat "${@:3}" 2>&1; }
+  rms_of() {
+    local i
+    for i in 0 1 2 3 4 5 6 7 8 9; do
+      STEADY_FROM=$(awk -v i="$i" 'BEGIN {print 0.3 + i / 10}') STEADY_LENGTH=0.1 steady "$1" "$2" | awk '$1 == "RMS" && $2 == "amplitude:" {print $3}'
+    done | sort -g | awk '{v[NR] = $1} END {printf "%.6f\n", (v[5] + v[6]) / 2}'
+  }
   pitch_of() {
     steady "$1" "$2" -freq | awk 'NF == 2 && $1 ~ /^[0-9.]+$/ && $1 > 20 {p[$1] += $2}
       END {for (f in p) if (p[f] > m) {m = p[f]; best = f}; printf "%.0f\n", best}'
