@@ -100,10 +100,12 @@ struct Module {
     bool pending = false;             // some channel has changes not yet handed over
 };
 
+// Never destroyed: a process that ends without BASS_Free (ExitProcess at once on WM_CLOSE) must
+// not call into DirectSound from this DLL's detach, after Windows has ended the mixing thread.
 Module& module()
 {
-    static Module m;
-    return m;
+    static Module* m = new Module;
+    return *m;
 }
 
 int32_t fail(int32_t code)

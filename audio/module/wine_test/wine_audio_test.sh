@@ -4,7 +4,8 @@
 # exports    the DLL exports the 15 entry points and nothing else
 # no-device  with no audio server at all, BASS_Init fails cleanly, every later call fails, and the
 #            program ends normally (no crash, no hang)
-# sound      a private PulseAudio with a null sink: the contract checks on a real device, then a
+# sound      a private PulseAudio with a null sink: the contract checks on a real device, a process
+#            ending at once while sounds play (no BASS_Free) ends normally, then a
 #            441 Hz tone played as the saver plays its engines, recorded from the sink's monitor
 #            with parec and measured with sox: pitch follows the rate, level the channel volume
 #            and the output level, side the 3D position; the music's way (plain looping sample) too.
@@ -84,45 +85,39 @@ no-device)
 sound)
   start_pulse
   probe contract "$DLL" "$TONE" || fail "contract checks on the null sink"
+  probe exit-playing "$DLL" "$TONE"
+  rc=$?
+  [ $rc -eq 7 ] || fail "ending the process while sounds play gave exit $rc (7 expected; 124: it hung)"
 
-  # rms_of FILE CHANNEL, pitch_of FILE CHANNEL: the RMS level (the median of ten 0.1 s windows,
-  # so a dropout in the recording does not count) and the strongest frequency (the peak of sox's
-  # power spectra summed over the blocks, in 10.8 Hz bins) of one channel of the steady part of a
-  # recording (leading silence cut, then 0.3 s skipped, 1 s measured).
-  steady() { sox "$1" -n silence 1 0.01 0.5% trim "${STEADY_FROM:-0.3}" "${STEADY_LENGTH:-1.0}" remix "$2" stat "${@:3}" 2>&1; }
-  rms_of() {
-    local i
-    for i in 0 1 2 3 4 5 6 7 8 9; do
-      STEADY_FROM=$(awk -v i="$i" 'BEGIN {print 0.3 + i / 10}') STEADY_LENGTH=0.1 steady "$1" "$2" | awk '$1 == "RMS" && $2 == "amplitude:" {print $3}'
-    done | sort -g | awk '{v[NR] = $1} END {printf "%.6f\n", (v[5] + v[6]) / 2}'
-  }
-  pitch_of() {
-    steady "$1" "$2" -freq | awk 'NF == 2 && $1 ~ /^[0-9.]+$/ && $1 > 20 {p[$1] += $2}
-      END {for (f in p) if (p[f] > m) {m = p[f]; best = f}; printf "%.0f\n", best}'
-  }
-  # record CASE: plays the case while parec records the sink's monitor. Recording under load
-  # sometimes starts late or catches nothing: a take without 1.3 s of tone is tried again.
+  # record CASE: plays the case for 4 s while parec records the sink's monitor; the analysis
+  # (analyse_recording.awk) writes "stretch pitch rms_left rms_right" of its longest gapless
+  # stretch of tone to CASE.result. Under load Wine's mixer sometimes falls behind and the sink
+  # plays a gap, or the recording starts late: a take without 0.8 s of gapless tone is tried again.
+  analyse="$(dirname "$0")/analyse_recording.awk"
   record() {
-    local case=$1 wav="$work/$1.wav" take length
-    for take in 1 2 3 4 5; do
+    local case=$1 wav="$work/$1.wav" take result
+    for take in 1 2 3 4 5 6; do
       rm -f "$wav"
-      parec -d qmnull.monitor --file-format=wav --rate=44100 --channels=2 "$wav" &
+      parec -d qmnull.monitor --file-format=wav --rate=44100 --channels=2 --latency-msec=50 "$wav" &
       local rec=$!
       for _ in $(seq 50); do
         [ "$(stat -c %s "$wav" 2>/dev/null || echo 0)" -gt 8192 ] && break
         sleep 0.1
       done
-      probe play "$DLL" "$TONE" "$case" 2000 >"$work/$case.log" 2>&1
+      probe play "$DLL" "$TONE" "$case" 4000 >"$work/$case.log" 2>&1
       local rc=$?
-      sleep 0.3
+      sleep 0.5
       kill "$rec" 2>/dev/null
       wait "$rec" 2>/dev/null
       [ $rc -eq 0 ] || fail "playing $case (exit $rc): $(cat "$work/$case.log")"
-      length=$(sox "$wav" -n silence 1 0.01 0.5% stat 2>&1 | awk '$1 == "Length" {print $3}')
-      if awk -v l="${length:-0}" 'BEGIN {exit !(l >= 1.3)}'; then return 0; fi
-      echo "take $take of $case recorded ${length:-nothing}, again"
+      result=$(sox "$wav" -t dat - 2>/dev/null | awk -f "$analyse")
+      if awk -v s="${result%% *}" 'BEGIN {exit !(s >= 0.8)}'; then
+        echo "$result" >"$work/$case.result"
+        return 0
+      fi
+      echo "take $take of $case: ${result%% *} s of gapless tone, again"
     done
-    fail "no usable recording of $case in 5 takes"
+    fail "no usable recording of $case in 6 takes"
   }
   # near A B TOLERANCE: |A - B| <= TOLERANCE * B
   near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN {d = a - b; if (d < 0) d = -d; exit !(d <= t * b)}'; }
@@ -131,10 +126,9 @@ sound)
   declare -A rms_left rms_right freq
   for case in base rate quiet master right left music; do
     record "$case"
-    rms_left[$case]=$(rms_of "$work/$case.wav" 1)
-    rms_right[$case]=$(rms_of "$work/$case.wav" 2)
-    freq[$case]=$(pitch_of "$work/$case.wav" 1)
-    printf '%-7s pitch %5s Hz  RMS left %s right %s\n' "$case" "${freq[$case]}" "${rms_left[$case]}" "${rms_right[$case]}"
+    read -r stretch freq[$case] rms_left[$case] rms_right[$case] <"$work/$case.result"
+    printf '%-7s %4s s of tone, pitch %5s Hz, RMS left %s right %s\n' "$case" "$stretch" \
+      "${freq[$case]}" "${rms_left[$case]}" "${rms_right[$case]}"
   done
 
   bad=0
@@ -143,8 +137,8 @@ sound)
   what="the tone is heard at 441 Hz"; expect near "${freq[base]}" 441 0.02
   what="straight ahead it is centred"; expect near "${rms_right[base]}" "${rms_left[base]}" 0.25
   what="twice the rate is heard at 882 Hz"; expect near "${freq[rate]}" 882 0.02
-  what="channel volume 25 gives a quarter of the level"; expect near "${rms_left[quiet]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 4}')" 0.3
-  what="output level 50 gives half the level"; expect near "${rms_left[master]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 2}')" 0.25
+  what="channel volume 25 gives a quarter of the level"; expect near "${rms_left[quiet]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 4}')" 0.2
+  what="output level 50 gives half the level"; expect near "${rms_left[master]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 2}')" 0.2
   what="a source to the right is louder on the right"; expect above "${rms_right[right]}" "$(awk -v b="${rms_left[right]}" 'BEGIN {print 3 * b}')"
   what="a source to the left is louder on the left"; expect above "${rms_left[left]}" "$(awk -v b="${rms_right[left]}" 'BEGIN {print 3 * b}')"
   what="the music's plain looping sample is heard at 441 Hz"; expect near "${freq[music]}" 441 0.02
