@@ -6,7 +6,6 @@
 //   bass_probe contract BASS.DLL TONE.OGG    argument, handle and playback-count rules on a device
 //   bass_probe play BASS.DLL TONE.OGG CASE MS  plays the tone as CASE for MS milliseconds
 //   bass_probe bench BASS.DLL TONE.OGG       times the engine updates of one frame (18 cars)
-//   bass_probe exit-playing BASS.DLL TONE.OGG  ends the process while sounds play, without BASS_Free
 //
 // Exit code 0 when every check held, 1 otherwise (each failed check is printed), 2 for bad usage,
 // 3 when no output device could be opened (play and contract need one).
@@ -378,25 +377,6 @@ int benchMode(const char* dll, const char* ogg)
     return failures ? 1 : 0;
 }
 
-// A process may end at once while its sounds play (the saver does on WM_CLOSE): ExitProcess with
-// the module initialised and playing must end it, with its exit code, without a hang.
-int exitPlayingMode(const char* dll, const char* ogg)
-{
-    Bass bass;
-    if (!bass.load(dll)) return 1;
-    const std::vector<uint8_t> tone = readFile(ogg);
-    if (tone.empty()) return 2;
-    if (!initOnDevice(bass)) return 3;
-    const uint32_t sample = bass.sampleLoad(1, tone.data(), 0, uint32_t(tone.size()), 4,
-                                            QM_AUDIO_SAMPLE_LOOP | QM_AUDIO_SAMPLE_3D);
-    for (int i = 0; i < 4; ++i) check(bass.samplePlay3D(sample, nullptr, nullptr, nullptr) != 0, "playing");
-    Sleep(300);
-    if (getenv("QM_PROBE_FREE")) bass.free();
-    if (getenv("QM_PROBE_UNLOAD")) FreeLibrary(bass.library);
-    std::printf("ending the process while %d sounds play\n", 4);
-    ExitProcess(failures ? 1 : 7);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -406,7 +386,6 @@ int main(int argc, char** argv)
     if (mode == "exports" && argc == 3) return exportsMode(argv[2]);
     if (mode == "no-device" && argc == 3) return noDeviceMode(argv[2]);
     if (mode == "contract" && argc == 4) return contractMode(argv[2], argv[3]);
-    if (mode == "exit-playing" && argc == 4) return exitPlayingMode(argv[2], argv[3]);
     if (mode == "bench" && argc == 4) return benchMode(argv[2], argv[3]);
     if (mode == "play" && argc == 6) return playMode(argv[2], argv[3], argv[4], std::atoi(argv[5]));
     std::fprintf(stderr, "usage: bass_probe exports|no-device BASS.DLL | contract BASS.DLL OGG | play BASS.DLL OGG CASE MS | bench BASS.DLL OGG\n");

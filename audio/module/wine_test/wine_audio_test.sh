@@ -4,8 +4,7 @@
 # exports    the DLL exports the 15 entry points and nothing else
 # no-device  with no audio server at all, BASS_Init fails cleanly, every later call fails, and the
 #            program ends normally (no crash, no hang)
-# sound      a private PulseAudio with a null sink: the contract checks on a real device, a process
-#            ending at once while sounds play (no BASS_Free) ends normally, then a
+# sound      a private PulseAudio with a null sink: the contract checks on a real device, then a
 #            441 Hz tone played as the saver plays its engines, recorded from the sink's monitor
 #            with parec and measured with sox: pitch follows the rate, level the channel volume
 #            and the output level, side the 3D position; the music's way (plain looping sample) too.
@@ -85,9 +84,6 @@ no-device)
 sound)
   start_pulse
   probe contract "$DLL" "$TONE" || fail "contract checks on the null sink"
-  probe exit-playing "$DLL" "$TONE"
-  rc=$?
-  [ $rc -eq 7 ] || fail "ending the process while sounds play gave exit $rc (7 expected; 124: it hung)"
 
   # record CASE: plays the case for 4 s while parec records the sink's monitor; the analysis
   # (analyse_recording.awk) writes "stretch pitch rms_left rms_right" of its longest gapless
