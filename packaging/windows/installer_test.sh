@@ -5,7 +5,9 @@
 # writes "Path" (REG_SZ) under HKCU\Software\Brimholt\Quillmark and the Add/Remove Programs entry,
 # and leaves the current screen saver alone; /S /SCREENSAVER makes Quillmark the screen saver (the
 # short path of the installed .scr). The silent uninstaller removes the files, the folder, the
-# key (settings included), the entry and the screen saver value that named Quillmark.
+# key (settings included), the entry and the screen saver value that named Quillmark. With Xvfb
+# and xdotool at hand, an interactive install on a private X server as well: Return on the
+# directory page, Return on the finish page, whose offer is ticked, makes Quillmark the screen saver.
 set -uo pipefail
 setup=$1 scr=$2 dll=$3 data=$4 prefix=$5 work=$6
 
@@ -21,7 +23,20 @@ if [ ! -f "$prefix/system.reg" ]; then
   timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot (see $work/wineboot.log)"
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 fi
-trap 'wineserver -k >/dev/null 2>&1' EXIT
+# A private X server for the interactive install (never the caller's display).
+xvfb_pid=""
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  if [ -s "$work/display" ]; then export DISPLAY=":$(cat "$work/display")"; else kill "$xvfb_pid"; xvfb_pid=""; fi
+fi
+[ -n "$xvfb_pid" ] || unset DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
 wineserver -p
 
 SETTINGS='HKCU\Software\Brimholt\Quillmark'
@@ -96,6 +111,41 @@ run "$folder/Uninstall.exe" /S
 for _ in $(seq 120); do [ ! -e "$folder" ] && break; sleep 0.5; done
 expect "after the second uninstall the folder is gone" test ! -e "$folder"
 expect "another screen saver chosen since stays" equal "$(value "$DESKTOP" SCRNSAVE.EXE)" "$OTHER_SAVER"
+
+# 5. Interactive: the pages answered with Return; the finish page's offer is ticked.
+if [ -n "$xvfb_pid" ]; then
+  wine reg delete "$DESKTOP" /v SCRNSAVE.EXE /f >/dev/null 2>&1
+  run "$setup" >"$work/interactive.log" 2>&1 &
+  setup_pid=$!
+  window=""
+  for _ in $(seq 120); do
+    window=$(xdotool search --name '^Quillmark Setup' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.5
+  done
+  expect "the installer shows its window" test -n "$window"
+  if [ -n "$window" ]; then
+    sleep 1
+    xdotool windowfocus --sync "$window" >/dev/null 2>&1
+    xdotool key Return   # Install on the directory page
+    # The finish page follows once the files are in place.
+    for _ in $(seq 120); do [ -f "$folder/Uninstall.exe" ] && break; sleep 0.5; done
+    sleep 2
+    xdotool key Return   # Finish, with the offer ticked
+  fi
+  for _ in $(seq 60); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.5; done
+  kill -0 "$setup_pid" 2>/dev/null && kill "$setup_pid"
+  wait "$setup_pid"
+  rc=$?
+  expect "the interactive install ends with exit 0 (got $rc)" equal "$rc" 0
+  expect "it installed the saver" same "$scr" "$folder/quillmark.scr"
+  expect "its ticked offer made Quillmark the screen saver" equal "$(lower <<<"$(value "$DESKTOP" SCRNSAVE.EXE)")" "$(lower <<<"$short")"
+  run "$folder/Uninstall.exe" /S
+  for _ in $(seq 120); do [ ! -e "$folder" ] && break; sleep 0.5; done
+  expect "and the uninstaller took it away" test ! -e "$folder"
+else
+  echo "no Xvfb or xdotool: the interactive install is not tried"
+fi
 
 echo "installer size: $(stat -c %s "$setup") bytes; installed folder: ${installed_bytes} bytes"
 [ $bad -eq 0 ] || fail "installer checks"
