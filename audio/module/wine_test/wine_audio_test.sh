@@ -19,6 +19,8 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Sound needs no display; nothing of these runs shows up on the caller's X server.
+unset DISPLAY
 winpath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
 
 # The prefix is made once and kept in the build folder; Wine's audio goes through PulseAudio only,
