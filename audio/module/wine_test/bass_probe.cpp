@@ -274,6 +274,7 @@ int contractMode(const char* dll, const char* ogg)
 // volume through the attributes, position through BASS_Apply3D), varied by `which`:
 //   base: ahead, own rate, full volume        rate: twice the rate
 //   quiet: channel volume 25                  master: output level 50
+//   far: the saver's distance factor (0.0035 m a unit), 4 m ahead, so a quarter of the level
 //   right / left: one metre to that side      music: a plain looping sample (the music's way)
 int playMode(const char* dll, const char* ogg, const std::string& which, int ms)
 {
@@ -283,12 +284,14 @@ int playMode(const char* dll, const char* ogg, const std::string& which, int ms)
     if (tone.empty()) return 2;
     if (!initOnDevice(bass)) return 3;
     bass.start();
-    bass.set3DFactors(1.0f, 1.0f, 1.0f);
+    const bool distant = which == "far";
+    bass.set3DFactors(distant ? 0.0035f : 1.0f, 1.0f, 1.0f);
     const bool music = which == "music";
     const uint32_t sample = bass.sampleLoad(1, tone.data(), 0, uint32_t(tone.size()), 1,
                                             QM_AUDIO_SAMPLE_LOOP | (music ? 0 : QM_AUDIO_SAMPLE_3D));
     check(sample != 0, "sample loaded");
     QmAudioVector at{0, 0, 1};
+    if (distant) at = {0, 0, 4.0f / 0.0035f};
     if (which == "right") at = {1, 0, 0.01f};
     if (which == "left") at = {-1, 0, 0.01f};
     const uint32_t channel = music ? bass.samplePlay(sample) : bass.samplePlay3D(sample, nullptr, nullptr, nullptr);

@@ -7,7 +7,8 @@
 # sound      a private PulseAudio with a null sink: the contract checks on a real device, then a
 #            441 Hz tone played as the saver plays its engines, recorded from the sink's monitor
 #            with parec and measured with sox: pitch follows the rate, level the channel volume
-#            and the output level, side the 3D position; the music's way (plain looping sample) too.
+#            and the output level, distance and side the 3D position; the music's way (plain
+#            looping sample) too.
 # bench      the engine updates of one frame (18 cars) timed on the null sink
 set -uo pipefail
 phase=$1 probe=$2 dll=$3 prefix=$4 work=$5
@@ -122,7 +123,7 @@ sound)
   above() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 
   declare -A rms_left rms_right freq
-  for case in base rate quiet master right left music; do
+  for case in base rate quiet master far right left music; do
     record "$case"
     read -r stretch freq[$case] rms_left[$case] rms_right[$case] <"$work/$case.result"
     printf '%-7s %4s s of tone, pitch %5s Hz, RMS left %s right %s\n' "$case" "$stretch" \
@@ -132,14 +133,15 @@ sound)
   bad=0
   expect() { if "$@"; then :; else echo "FAILED: ${what}"; bad=1; fi; }
   what="the tone is heard (RMS > 0.05)"; expect above "${rms_left[base]}" 0.05
-  what="the tone is heard at 441 Hz"; expect near "${freq[base]}" 441 0.02
+  what="the tone is heard at 441 Hz"; expect near "${freq[base]}" 441 0.01
   what="straight ahead it is centred"; expect near "${rms_right[base]}" "${rms_left[base]}" 0.25
-  what="twice the rate is heard at 882 Hz"; expect near "${freq[rate]}" 882 0.02
+  what="twice the rate is heard at 882 Hz"; expect near "${freq[rate]}" 882 0.01
   what="channel volume 25 gives a quarter of the level"; expect near "${rms_left[quiet]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 4}')" 0.2
   what="output level 50 gives half the level"; expect near "${rms_left[master]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 2}')" 0.2
+  what="4 m away at the saver's distance factor gives a quarter of the level"; expect near "${rms_left[far]}" "$(awk -v b="${rms_left[base]}" 'BEGIN {print b / 4}')" 0.2
   what="a source to the right is louder on the right"; expect above "${rms_right[right]}" "$(awk -v b="${rms_left[right]}" 'BEGIN {print 3 * b}')"
   what="a source to the left is louder on the left"; expect above "${rms_left[left]}" "$(awk -v b="${rms_right[left]}" 'BEGIN {print 3 * b}')"
-  what="the music's plain looping sample is heard at 441 Hz"; expect near "${freq[music]}" 441 0.02
+  what="the music's plain looping sample is heard at 441 Hz"; expect near "${freq[music]}" 441 0.01
   what="the music is centred"; expect near "${rms_right[music]}" "${rms_left[music]}" 0.25
   [ $bad -eq 0 ] || fail "sound checks (recordings in $work)"
   echo "sound checks passed"
