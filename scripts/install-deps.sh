@@ -10,8 +10,17 @@ TEST_PKGS=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-xserver-u
   unar imagemagick clang libclang-rt-14-dev python3 sox
   dpkg-dev fakeroot file lintian procps xscreensaver xscreensaver-data xscreensaver-gl)
 
+# The Windows cross-build, its installer and its tests under Wine (scripts/build-windows.sh).
+WINDOWS_PKGS=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  nasm dpkg-dev wine wine64 nsis xvfb xauth xdotool imagemagick pulseaudio pulseaudio-utils googletest sox)
+
 want=("${BUILD_PKGS[@]}")
-if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
+for arg in "$@"; do
+  case "$arg" in
+    --test) want+=("${TEST_PKGS[@]}") ;;
+    --windows) want+=("${WINDOWS_PKGS[@]}") ;;
+  esac
+done
 
 missing=()
 for p in "${want[@]}"; do

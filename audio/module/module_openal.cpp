@@ -1,15 +1,15 @@
 // bass.so: the program's audio module on OpenAL Soft, with OGG Vorbis samples decoded from memory
-// by libvorbisfile. One device and context, one OpenAL source per playing channel, one OpenAL
-// buffer per distinct sound (identical bytes loaded again share it). The listener stays at the
-// origin facing ahead; 3D channels are placed relative to it. Single-threaded use, as the
-// program's one thread calls it.
+// by the shared decoder (sample_decoder.h). One device and context, one OpenAL source per
+// playing channel, one OpenAL buffer per distinct sound (identical bytes loaded again share it).
+// The listener stays at the origin facing ahead; 3D channels are placed relative to it.
+// Single-threaded use, as the program's one thread calls it.
 #define AL_ALEXT_PROTOTYPES
 #include "audio/audio_module_api.h"
+#include "audio/module/sample_decoder.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <vorbis/vorbisfile.h>
 
 #include <dlfcn.h>
 
@@ -19,30 +19,20 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
 #include <vector>
 
 #define QM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
-constexpr uint32_t CHANNEL_TAG = 0x80000000u;
-constexpr float SPEED_OF_SOUND = 343.3f;      // metres per second
-// A sample is at most this long and this large once decoded: an engine loop or the music needs a
-// few seconds to a few minutes. Longer streams are refused with nothing played, and remembered,
-// so loading the same bytes again (54 engine samples share three members) costs nothing.
-constexpr double MAX_DECODED_SECONDS = 300.0;
-constexpr size_t MAX_DECODED_BYTES = size_t(64) << 20;
-constexpr uint32_t MIN_FREQUENCY = 100;
-constexpr uint32_t MAX_FREQUENCY = 1000000;
+using namespace qm::audio_module;
 
 // One decoded sound in an OpenAL buffer, shared by every sample loaded from the same bytes.
 struct Sound {
     ALuint buffer = 0;
     uint32_t rate = 0;
     bool mono = false;
-    uint64_t hash = 0;
-    std::vector<uint8_t> bytes;   // the encoded data, to confirm a cache hit
+    SoundKey key;   // the encoded data, to confirm a cache hit
 };
 
 struct Sample {
@@ -73,8 +63,7 @@ struct Module {
     std::vector<Sample> samples;      // handle = index + 1
     std::vector<Channel> channels;    // handle = CHANNEL_TAG | (index + 1)
     std::vector<std::shared_ptr<Sound>> sounds;
-    // Bytes that did not decode, by hash and size: never tried again, and not kept in memory.
-    std::vector<std::pair<uint64_t, size_t>> refused;
+    RefusedSamples refused;
     float distanceFactor = 1.0f;
     float rollOff = 1.0f;
     uint32_t volume = 100;
@@ -124,117 +113,6 @@ bool ready()
     return false;
 }
 
-// FNV-style, eight bytes a step: every sample load hashes its whole member (54 engine loads of
-// members that may be megabytes long), so this runs at memory speed.
-uint64_t hashBytes(const uint8_t* data, size_t size)
-{
-    constexpr uint64_t PRIME = 1099511628211ull;
-    uint64_t h = 1469598103934665603ull ^ uint64_t(size);
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        h = (h ^ word) * PRIME;
-        h ^= h >> 29;
-    }
-    for (; i < size; ++i) h = (h ^ data[i]) * PRIME;
-    return h;
-}
-
-// libvorbisfile reads the OGG data from this memory view.
-struct MemoryFile {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-};
-
-size_t readMemory(void* out, size_t size, size_t count, void* source)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(source);
-    if (size == 0) return 0;
-    size_t items = std::min(count, (f.size - f.position) / size);
-    std::memcpy(out, f.data + f.position, items * size);
-    f.position += items * size;
-    return items;
-}
-
-int seekMemory(void* source, ogg_int64_t offset, int whence)
-{
-    MemoryFile& f = *static_cast<MemoryFile*>(source);
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(f.position) : ogg_int64_t(f.size);
-    ogg_int64_t target = base + offset;
-    if (target < 0 || target > ogg_int64_t(f.size)) return -1;
-    f.position = size_t(target);
-    return 0;
-}
-
-long tellMemory(void* source)
-{
-    return long(static_cast<MemoryFile*>(source)->position);
-}
-
-// The most 16-bit values a sample of this rate and layout may decode to.
-size_t decodedValueLimit(uint32_t rate, int channels)
-{
-    const size_t byLength = size_t(MAX_DECODED_SECONDS * double(rate)) * size_t(channels);
-    return std::min(byLength, MAX_DECODED_BYTES / sizeof(int16_t));
-}
-
-// Decodes the whole stream into 16-bit frames; 3D sounds are mixed down to mono. False for data
-// that is not OGG Vorbis, a stream that changes its layout midway, or one that is too long.
-bool decodeVorbis(const uint8_t* data, size_t size, bool toMono, std::vector<int16_t>& pcm,
-                  uint32_t& rate, int& channels)
-{
-    MemoryFile file{data, size, 0};
-    ov_callbacks callbacks{readMemory, seekMemory, nullptr, tellMemory};
-    OggVorbis_File vf;
-    if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return false;
-    const vorbis_info* info = ov_info(&vf, -1);
-    bool ok = info && info->channels >= 1 && info->channels <= 2 && info->rate >= 1000 &&
-              info->rate <= 192000;
-    if (ok) {
-        rate = uint32_t(info->rate);
-        channels = info->channels;
-        const size_t limit = decodedValueLimit(rate, channels);
-        // The length the stream declares, when it declares one: a long one is refused before any
-        // decoding. A stream that declares less than it holds is still stopped at the limit.
-        const ogg_int64_t declared = ov_pcm_total(&vf, -1);
-        if (declared > 0 && uint64_t(declared) * uint64_t(channels) > limit) ok = false;
-        else if (declared > 0) pcm.reserve(size_t(declared) * size_t(channels));
-        char chunk[8192];
-        int section = 0;
-        while (ok) {
-            long got = ov_read(&vf, chunk, sizeof chunk, 0, 2, 1, &section);
-            if (got == OV_HOLE) continue;
-            if (got < 0) { ok = false; break; }
-            if (got == 0) break;
-            const vorbis_info* now = ov_info(&vf, section);
-            if (!now || now->channels != channels || uint32_t(now->rate) != rate) { ok = false; break; }
-            const size_t values = size_t(got) / 2;
-            if (pcm.size() + values > limit) { ok = false; break; }
-            const size_t at = pcm.size();
-            pcm.resize(at + values);
-            std::memcpy(pcm.data() + at, chunk, values * 2);
-        }
-        ok = ok && !pcm.empty();
-    }
-    ov_clear(&vf);
-    if (!ok) return false;
-    if (toMono && channels == 2) {
-        const size_t frames = pcm.size() / 2;
-        for (size_t i = 0; i < frames; ++i)
-            pcm[i] = int16_t((int32_t(pcm[2 * i]) + int32_t(pcm[2 * i + 1])) / 2);
-        pcm.resize(frames);
-        channels = 1;
-    }
-    return true;
-}
-
-bool sameBytes(const Sound& s, uint64_t hash, const uint8_t* data, size_t size)
-{
-    return s.hash == hash && s.bytes.size() == size && std::memcmp(s.bytes.data(), data, size) == 0;
-}
-
 // The shared sound for these bytes, decoding them only the first time; bytes refused once are
 // refused again at once.
 std::shared_ptr<Sound> soundFor(const uint8_t* data, size_t size, bool mono)
@@ -242,34 +120,29 @@ std::shared_ptr<Sound> soundFor(const uint8_t* data, size_t size, bool mono)
     Module& m = module();
     const uint64_t hash = hashBytes(data, size);
     for (const std::shared_ptr<Sound>& s : m.sounds)
-        if (s->mono == mono && sameBytes(*s, hash, data, size)) return s;
-    for (const auto& [refusedHash, refusedSize] : m.refused)
-        if (refusedHash == hash && refusedSize == size) {
-            m.error = QM_AUDIO_ERROR_FORMAT;
-            return nullptr;
-        }
-    std::vector<int16_t> pcm;
-    uint32_t rate = 0;
-    int channels = 0;
-    if (!decodeVorbis(data, size, mono, pcm, rate, channels)) {
-        m.refused.emplace_back(hash, size);
+        if (s->key.matches(hash, mono, data, size)) return s;
+    DecodedSound decoded;
+    const bool refusedBefore = m.refused.contains(hash, size);
+    if (refusedBefore || !decodeVorbis(data, size, mono, decoded)) {
+        if (!refusedBefore) m.refused.add(hash, size);
         m.error = QM_AUDIO_ERROR_FORMAT;
         return nullptr;
     }
     auto sound = std::make_shared<Sound>();
     alGetError();
     alGenBuffers(1, &sound->buffer);
-    alBufferData(sound->buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.data(),
-                 ALsizei(pcm.size() * sizeof(int16_t)), ALsizei(rate));
+    alBufferData(sound->buffer, decoded.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                 decoded.pcm.data(), ALsizei(decoded.pcm.size() * sizeof(int16_t)), ALsizei(decoded.rate));
     if (alGetError() != AL_NO_ERROR) {
         if (sound->buffer) alDeleteBuffers(1, &sound->buffer);
         m.error = QM_AUDIO_ERROR_MEMORY;
         return nullptr;
     }
-    sound->rate = rate;
-    sound->mono = channels == 1;
-    sound->hash = hash;
-    sound->bytes.assign(data, data + size);
+    sound->rate = decoded.rate;
+    sound->mono = decoded.channels == 1;
+    sound->key.hash = hash;
+    sound->key.mono = sound->mono;
+    sound->key.bytes.assign(data, data + size);
     m.sounds.push_back(sound);
     return sound;
 }
@@ -472,7 +345,7 @@ QM_EXPORT int32_t BASS_Init(int32_t device, uint32_t frequency, uint32_t, void*,
     Module& m = module();
     if (m.context) return fail(QM_AUDIO_ERROR_ALREADY);
     if (device == 0 || device < -1) return fail(QM_AUDIO_ERROR_DEVICE);
-    if (frequency < 8000 || frequency > 192000) return fail(QM_AUDIO_ERROR_ILLEGAL);
+    if (frequency < MIN_MIX_FREQUENCY || frequency > MAX_MIX_FREQUENCY) return fail(QM_AUDIO_ERROR_ILLEGAL);
     quietOpenAl();
     m.device = alcOpenDevice(nullptr);
     if (!m.device) {
@@ -491,7 +364,7 @@ QM_EXPORT int32_t QM_InitLoopback(uint32_t frequency)
 {
     Module& m = module();
     if (m.context) return fail(QM_AUDIO_ERROR_ALREADY);
-    if (frequency < 8000 || frequency > 192000) return fail(QM_AUDIO_ERROR_ILLEGAL);
+    if (frequency < MIN_MIX_FREQUENCY || frequency > MAX_MIX_FREQUENCY) return fail(QM_AUDIO_ERROR_ILLEGAL);
     setenv("ALSOFT_LOGLEVEL", "0", 0);   // no sound card is needed, none is opened
     if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return fail(QM_AUDIO_ERROR_DEVICE);
     m.device = alcLoopbackOpenDeviceSOFT(nullptr);
@@ -576,27 +449,8 @@ QM_EXPORT uint32_t BASS_SampleLoad(int32_t memory, const void* file, uint64_t of
     std::vector<uint8_t> fromFile;
     const uint8_t* data = nullptr;
     size_t size = 0;
-    if (memory) {
-        if (length == 0) return uint32_t(fail(QM_AUDIO_ERROR_ILLEGAL));
-        data = static_cast<const uint8_t*>(file) + offset;
-        size = length;
-    } else {
-        FILE* f = std::fopen(static_cast<const char*>(file), "rb");
-        if (!f) return uint32_t(fail(QM_AUDIO_ERROR_FORMAT));
-        bool ok = std::fseek(f, long(offset), SEEK_SET) == 0;
-        uint8_t chunk[65536];
-        size_t got = 0;
-        while (ok && (got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-            const size_t want = length ? std::min<size_t>(got, length - fromFile.size()) : got;
-            fromFile.insert(fromFile.end(), chunk, chunk + want);
-            if (length && fromFile.size() >= length) break;
-            if (fromFile.size() > (size_t(1) << 30)) ok = false;
-        }
-        std::fclose(f);
-        if (!ok || fromFile.empty()) return uint32_t(fail(QM_AUDIO_ERROR_FORMAT));
-        data = fromFile.data();
-        size = fromFile.size();
-    }
+    if (const int32_t error = sampleBytes(memory, file, offset, length, fromFile, data, size))
+        return uint32_t(fail(error));
     std::shared_ptr<Sound> sound;
     try {
         sound = soundFor(data, size, (flags & QM_AUDIO_SAMPLE_3D) != 0);
@@ -647,8 +501,7 @@ QM_EXPORT int32_t BASS_ChannelSetAttributes(uint32_t channel, int32_t frequency,
     if (!c) return fail(QM_AUDIO_ERROR_HANDLE);
     if (frequency != QM_AUDIO_KEEP_FREQUENCY) {
         const Sample* sample = findSample(c->sample);
-        const uint32_t f = frequency <= 0 ? sample->sound->rate
-                                          : std::clamp<uint32_t>(uint32_t(frequency), MIN_FREQUENCY, MAX_FREQUENCY);
+        const uint32_t f = channelFrequency(frequency, sample->sound->rate);
         if (f != c->frequency) {
             deferChanges();
             c->frequency = f;
@@ -656,7 +509,7 @@ QM_EXPORT int32_t BASS_ChannelSetAttributes(uint32_t channel, int32_t frequency,
         }
     }
     if (volume != QM_AUDIO_KEEP_VOLUME) {
-        const uint32_t v = uint32_t(std::clamp(volume, 0, 100));
+        const uint32_t v = channelVolume(volume);
         if (v != c->volume) {
             deferChanges();
             c->volume = v;
@@ -664,7 +517,7 @@ QM_EXPORT int32_t BASS_ChannelSetAttributes(uint32_t channel, int32_t frequency,
         }
     }
     if (pan != QM_AUDIO_KEEP_PAN) {
-        c->pan = std::clamp(pan, -100, 100);
+        c->pan = channelPan(pan);
         deferChanges();
         applyPan(*c);
     }
