@@ -43,6 +43,8 @@ runs=(
   "slide|--seed 16 --dt 0.5 --frames 88 --every 22 --size 320x240"
   "tip|--seed 8 --dt 0.5 --frames 66 --every 22 --size 320x240"
   "spin|--seed 3 --dt 0.5 --frames 60 --every 20 --size 320x240"
+  # A window that holds the whole 512 x 512 capture: the fade at full size.
+  "fadelarge|--seed 4 --dt 0.5 --frames 60 --every 60 --size 800x600"
   # Fixed views: the start line and stands (the first frame too); the sun straight ahead, and
   # just off the left edge with its flare dimmed.
   "startline|--seed 1 --dt 0.2 --frames 2 --every 1 --size 800x600 --eye -10,-80,12 --look -60,-110,0"
