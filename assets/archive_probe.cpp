@@ -2,11 +2,11 @@
 #include "assets/archive_reader.h"
 #include "assets/archive_walk.h"
 #include "assets/rar20_format.h"
+#include "platform/file_status.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qm {
@@ -33,9 +33,9 @@ uint64_t leastArchiveSize(const std::vector<ArchiveMemberInfo>& members)
 ArchiveProbe probeArchive(const char* path, int* osError)
 {
     if (osError) *osError = 0;
-    struct stat info {};
-    if (!path || stat(path, &info) != 0) return failOpen(path ? errno : ENOENT, osError);
-    if (S_ISDIR(info.st_mode)) return failOpen(EISDIR, osError);
+    platform::FileStatus info;
+    if (const int error = platform::fileStatus(path, info)) return failOpen(error, osError);
+    if (info.directory) return failOpen(EISDIR, osError);
     FILE* file = std::fopen(path, "rb");
     if (!file) return failOpen(errno, osError);
     uint8_t marker[7] = {};
@@ -46,7 +46,7 @@ ArchiveProbe probeArchive(const char* path, int* osError)
     if (got < sizeof marker || !archive_walk::isMarker(marker)) return ArchiveProbe::NOT_AN_ARCHIVE;
     std::vector<ArchiveMemberInfo> members;
     if (!ArchiveReader::listMembers(path, &members, nullptr) || members.empty()) return ArchiveProbe::DAMAGED;
-    if (leastArchiveSize(members) > uint64_t(info.st_size)) return ArchiveProbe::DAMAGED;
+    if (leastArchiveSize(members) > info.size) return ArchiveProbe::DAMAGED;
     return ArchiveProbe::READABLE;
 }
 

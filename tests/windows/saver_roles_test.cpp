@@ -1,0 +1,279 @@
+// quillmark.scr in its other two roles, driven from outside as the Screen Saver settings page
+// would: /c (the configuration dialog, operated by window messages: a track bar moved, boxes
+// ticked, OK or Cancel) and /p HWND (the preview child inside a window of this test, which ends
+// when that window goes). Run under Wine with the path of quillmark.scr as the argument.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string saverPath;
+constexpr const char* KEY = "Software\\Brimholt\\Quillmark";
+constexpr const char* DIALOG_CAPTION = "Quillmark Configuration";
+constexpr int IDC_USE_DESKTOP = 1001;
+constexpr int IDC_MOUSE_EXIT = 1011;
+constexpr int IDC_VOLUME = 1026;
+constexpr int IDC_SHOW_FPS = 1027;
+
+// Handles this thread's messages while waiting, so that windows of ours answer the saver.
+void pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool waitFor(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        if (done()) return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    pump();
+    return done();
+}
+
+class Saver {
+public:
+    explicit Saver(const std::string& arguments)
+    {
+        std::string commandLine = "\"" + saverPath + "\" " + arguments;
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessA(saverPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, &startup, &process_);
+    }
+    ~Saver()
+    {
+        if (!started_) return;
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    bool started() const { return started_; }
+    DWORD id() const { return process_.dwProcessId; }
+    bool running() const { return started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; }
+    // The exit code once it ended within the time; -1 while it still runs.
+    long exitCode(int milliseconds)
+    {
+        if (!waitFor([&] { return !running(); }, milliseconds)) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return long(code);
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+struct Value {
+    std::string name;
+    DWORD type = 0;
+    DWORD number = 0;
+};
+
+std::vector<Value> storedValues()
+{
+    std::vector<Value> all;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return all;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameSize = sizeof name;
+        BYTE data[512] = {};
+        DWORD size = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &size) != ERROR_SUCCESS) break;
+        Value v{name, type, 0};
+        if (size == 4) std::memcpy(&v.number, data, 4);
+        all.push_back(v);
+    }
+    RegCloseKey(key);
+    return all;
+}
+
+bool keyExists()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class SaverRoles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(saverPath.empty()) << "pass the path of quillmark.scr";
+        RegDeleteTreeA(HKEY_CURRENT_USER, KEY);
+    }
+    void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, KEY); }
+
+    static HWND findDialog(const Saver& saver)
+    {
+        HWND found = nullptr;
+        waitFor([&] {
+            found = FindWindowA("#32770", DIALOG_CAPTION);
+            DWORD owner = 0;
+            if (found) GetWindowThreadProcessId(found, &owner);
+            // Visible once its controls exist and the procedure has set them up.
+            return found && owner == saver.id() && IsWindowVisible(found);
+        }, 60000);
+        return found;
+    }
+
+    // What a user does in the dialog: the volume track bar dragged to 40, "Show FPS" and "Exit on
+    // Mouse move" ticked.
+    static void editDialog(HWND dialog)
+    {
+        HWND volume = GetDlgItem(dialog, IDC_VOLUME);
+        ASSERT_NE(volume, nullptr);
+        SendMessageA(volume, TBM_SETPOS, TRUE, 40);
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 40), LPARAM(volume));
+        SendMessageA(dialog, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(volume));
+        for (int id : {IDC_SHOW_FPS, IDC_MOUSE_EXIT}) {
+            HWND box = GetDlgItem(dialog, id);
+            ASSERT_NE(box, nullptr) << id;
+            SendMessageA(box, BM_CLICK, 0, 0);
+            EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED) << id;
+        }
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialog, IDC_USE_DESKTOP), BM_GETCHECK, 0, 0), BST_CHECKED);
+    }
+};
+
+TEST_F(SaverRoles, ConfigureOkWritesExactlyTheSettingsValues)
+{
+    Saver saver("/c");
+    ASSERT_TRUE(saver.started());
+    HWND dialog = findDialog(saver);
+    ASSERT_NE(dialog, nullptr) << "no dialog \"" << DIALOG_CAPTION << "\"";
+    editDialog(dialog);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(saver.exitCode(30000), 0);
+
+    DEVMODEA desktop{};
+    desktop.dmSize = sizeof desktop;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &desktop));
+    const std::vector<std::pair<std::string, DWORD>> expected = {
+        {"ShowClock", 1}, {"TimeFormat", 0}, {"English", 0}, {"Random", 0}, {"EnableMusic", 1},
+        {"EnableSFX", 1}, {"UseDesktop", 1}, {"ShowFlame", 0}, {"DefGamma", 1},
+        {"Width", desktop.dmPelsWidth}, {"Height", desktop.dmPelsHeight}, {"Depth", desktop.dmBitsPerPel},
+        {"Volume", 40}, {"Gamma", 50}, {"Detail", 0}, {"VSync", 0}, {"MouseExit", 1}, {"ShowFPS", 1}};
+    const std::vector<Value> stored = storedValues();
+    ASSERT_EQ(stored.size(), expected.size()) << "OK writes the 18 values and nothing else";
+    for (const auto& [name, number] : expected) {
+        bool found = false;
+        for (const Value& v : stored)
+            if (v.name == name) {
+                found = true;
+                EXPECT_EQ(v.type, DWORD(REG_DWORD)) << name;
+                EXPECT_EQ(v.number, number) << name;
+            }
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST_F(SaverRoles, ConfigureCancelWritesNothing)
+{
+    Saver saver("/c");
+    ASSERT_TRUE(saver.started());
+    HWND dialog = findDialog(saver);
+    ASSERT_NE(dialog, nullptr);
+    editDialog(dialog);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(saver.exitCode(30000), 0);
+    EXPECT_FALSE(keyExists());
+}
+
+LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A window of the test's own, as the settings page's little monitor.
+HWND makeHost(int width, int height)
+{
+    WNDCLASSA c{};
+    c.lpfnWndProc = hostProcedure;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    c.lpszClassName = "QuillmarkTestHost";
+    RegisterClassA(&c);
+    RECT r{0, 0, width, height};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND host = CreateWindowExA(0, "QuillmarkTestHost", "Test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    pump();
+    return host;
+}
+
+TEST_F(SaverRoles, ConfigureWithAParentIsOwnedByIt)
+{
+    HWND parent = makeHost(320, 240);
+    ASSERT_NE(parent, nullptr);
+    Saver saver("/c:" + std::to_string(uintptr_t(parent)));
+    ASSERT_TRUE(saver.started());
+    HWND dialog = findDialog(saver);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), parent);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(saver.exitCode(30000), 0);
+    DestroyWindow(parent);
+}
+
+TEST_F(SaverRoles, PreviewFillsTheHostAndEndsWithIt)
+{
+    HWND host = makeHost(152, 112);
+    ASSERT_NE(host, nullptr);
+    Saver saver("/p " + std::to_string(uintptr_t(host)));
+    ASSERT_TRUE(saver.started());
+    HWND child = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        child = FindWindowExA(host, nullptr, "SSPreview", nullptr);
+        return child && IsWindowVisible(child);
+    }, 60000))
+        << "no preview child in the host window";
+    char title[64] = {};
+    GetWindowTextA(child, title, sizeof title);
+    EXPECT_STREQ(title, "PreviewWindow");
+    DWORD owner = 0;
+    GetWindowThreadProcessId(child, &owner);
+    EXPECT_EQ(owner, saver.id());
+    EXPECT_EQ(GetParent(child), host);
+    EXPECT_TRUE(GetWindowLongA(child, GWL_STYLE) & WS_CHILD);
+    EXPECT_TRUE(IsWindowVisible(child));
+    RECT hostArea{}, childRect{};
+    GetClientRect(host, &hostArea);
+    GetWindowRect(child, &childRect);
+    MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&childRect), 2);
+    EXPECT_EQ(childRect.left, 0);
+    EXPECT_EQ(childRect.top, 0);
+    EXPECT_EQ(childRect.right, hostArea.right);
+    EXPECT_EQ(childRect.bottom, hostArea.bottom);
+    EXPECT_TRUE(saver.running());
+
+    DestroyWindow(host);
+    EXPECT_EQ(saver.exitCode(20000), 0) << "the preview ends when its host goes";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1) saverPath = argv[1];
+    return RUN_ALL_TESTS();
+}
