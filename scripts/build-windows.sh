@@ -63,4 +63,5 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || true
 
 cd "$BUILD"
-ctest --output-on-failure -LE benchmark "$@"
+# Every test but the benchmarks, or what the arguments ask for (e.g. -L benchmark -V).
+if [ $# -gt 0 ]; then ctest --output-on-failure "$@"; else ctest --output-on-failure -LE benchmark; fi

@@ -194,16 +194,29 @@ private:
     bool focusMoved_ = false;
 };
 
+// The controls' windows in table order (the dialog makes them in that order); several controls
+// may share an id (NO_CONTROL_ID), so the id alone does not find them.
+std::vector<HWND> controlWindows(HWND window, int count)
+{
+    std::vector<HWND> all;
+    for (HWND child = GetWindow(window, GW_CHILD); child && int(all.size()) < count;
+         child = GetWindow(child, GW_HWNDNEXT))
+        all.push_back(child);
+    all.resize(size_t(count), nullptr);
+    return all;
+}
+
 void setPictures(HWND window, RunningDialog& run)
 {
     const DialogTemplate& d = *run.dialog;
+    const std::vector<HWND> items = controlWindows(window, d.controlCount);
     for (int i = 0; i < d.controlCount; ++i) {
         const ControlTemplate& c = d.controls[i];
-        if (c.kind != ControlKind::Picture || !c.picture) continue;
+        if (c.kind != ControlKind::Picture || !c.picture || !items[size_t(i)]) continue;
         HBITMAP bitmap = win::bitmapOf(*c.picture);
         if (!bitmap) continue;
         run.bitmaps.push_back(bitmap);
-        SendDlgItemMessageA(window, c.id, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+        SendMessageA(items[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
     }
     if (d.icon && (run.icon = win::iconOf(*d.icon))) {
         SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(run.icon));
@@ -235,13 +248,14 @@ void reportShown(HWND window, RunningDialog& run)
     shown.baseUnitX = units.right;
     shown.baseUnitY = units.bottom;
     const DialogTemplate& d = *run.dialog;
+    const std::vector<HWND> items = controlWindows(window, d.controlCount);
     for (int i = 0; i < d.controlCount; ++i) {
         const ControlTemplate& c = d.controls[i];
         ShownControl s;
         s.id = c.id;
         s.kind = c.kind;
         s.text = c.text ? c.text : "";
-        HWND item = GetDlgItem(window, c.id);
+        HWND item = items[size_t(i)];
         if (item) {
             RECT r{};
             GetWindowRect(item, &r);
