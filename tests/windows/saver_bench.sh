@@ -39,7 +39,7 @@ run_once() {
   fi
   pid=$!
   for _ in $(seq 600); do
-    [ "$(wc -l < "$log" 2>/dev/null || echo 0)" -ge 2 ] && break
+    [ -f "$log" ] && [ "$(wc -l < "$log")" -ge 2 ] && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -47,15 +47,13 @@ run_once() {
   xdotool key space
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-  awk -v start="$start" '
-    { t[NR] = $1 }
-    END {
-      if (NR < 12) { print "- - - - " NR; exit }
-      n = 0
-      for (i = 8; i <= NR; i++) d[++n] = (t[i] - t[i - 1]) / 1000
-      asort(d)
-      printf "%.0f %.0f %.1f %.1f %d\n", (t[1] - start) / 1000, (t[2] - start) / 1000, d[int((n + 1) / 2)], d[int(n * 0.95 + 0.5)], NR
-    }' "$log"
+  [ -f "$log" ] || { echo "- - - - 0"; return; }
+  # Frame times from the eighth swap on (the first frames warm the caches), sorted.
+  awk 'NR >= 8 { print ($1 - last) / 1000 } { last = $1 }' "$log" | sort -n > "$work/frames.txt"
+  awk -v start="$start" 'NR == 1 { a = $1 } NR == 2 { b = $1 } END { printf "%.0f %.0f ", (a - start) / 1000, (b - start) / 1000 }' "$log"
+  awk -v total="$(wc -l < "$log")" '{ d[NR] = $1 }
+    END { if (NR < 5) { print "- - " total; exit }
+          printf "%.1f %.1f %d\n", d[int((NR + 1) / 2)], d[int(NR * 0.95 + 0.5)], total }' "$work/frames.txt"
 }
 
 median_of() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

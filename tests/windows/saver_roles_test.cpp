@@ -1,7 +1,8 @@
 // quillmark.scr in its other two roles, driven from outside as the Screen Saver settings page
 // would: /c (the configuration dialog, operated by window messages: a track bar moved, boxes
-// ticked, OK or Cancel) and /p HWND (the preview child inside a window of this test, which ends
-// when that window goes). Run under Wine with the path of quillmark.scr as the argument.
+// ticked, OK or Cancel), /p HWND (the preview child inside a window of this test, which ends
+// when that window goes) and /s ended by WM_CLOSE. Run under Wine with the paths of
+// quillmark.scr, data.rar and an audio module as the arguments.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +17,8 @@
 namespace {
 
 std::string saverPath;
+std::string dataPath;     // data.rar
+std::string modulePath;   // a bass.dll
 constexpr const char* KEY = "Software\\Brimholt\\Quillmark";
 constexpr const char* DIALOG_CAPTION = "Quillmark Configuration";
 constexpr int IDC_USE_DESKTOP = 1001;
@@ -269,11 +272,58 @@ TEST_F(SaverRoles, PreviewFillsTheHostAndEndsWithIt)
     EXPECT_EQ(saver.exitCode(20000), 0) << "the preview ends when its host goes";
 }
 
+// The saver's windows as the system sees them, and its end when the system asks it to close.
+TEST_F(SaverRoles, SaverWindowIsMyWindowAndClosesAtOnce)
+{
+    ASSERT_FALSE(dataPath.empty() || modulePath.empty()) << "pass data.rar and bass.dll after the saver";
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
+    const std::string folder = std::string(temp) + "quillmark-close-" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(dataPath.c_str(), (folder + "\\data.rar").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(modulePath.c_str(), (folder + "\\bass.dll").c_str(), FALSE));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
+    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
+    RegCloseKey(key);
+
+    Saver saver("/s");
+    ASSERT_TRUE(saver.started());
+    HWND main = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        main = FindWindowA("MyWindow", "Quillmark");
+        return main && IsWindowVisible(main);
+    }, 60000)) << "no visible window of class MyWindow";
+    DWORD owner = 0;
+    GetWindowThreadProcessId(main, &owner);
+    EXPECT_EQ(owner, saver.id());
+    EXPECT_TRUE(GetWindowLongA(main, GWL_STYLE) & WS_POPUP);
+    EXPECT_TRUE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    RECT r{};
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
+    // One monitor: no cover window.
+    EXPECT_EQ(FindWindowA("FakeMonitor", nullptr), nullptr);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(saver.exitCode(15000), 0) << "WM_CLOSE ends the saver";
+    DeleteFileA((folder + "\\data.rar").c_str());
+    DeleteFileA((folder + "\\bass.dll").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1) saverPath = argv[1];
+    if (argc > 3) {
+        dataPath = argv[2];
+        modulePath = argv[3];
+    }
     return RUN_ALL_TESTS();
 }
