@@ -272,31 +272,71 @@ TEST_F(SaverRoles, PreviewFillsTheHostAndEndsWithIt)
     EXPECT_EQ(saver.exitCode(20000), 0) << "the preview ends when its host goes";
 }
 
+// A "Path" folder holding data.rar and the audio module, removed with the object.
+class PathFolder {
+public:
+    PathFolder()
+    {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        folder_ = std::string(temp) + "quillmark-run-" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(folder_.c_str(), nullptr);
+        ok_ = CopyFileA(dataPath.c_str(), file("data.rar").c_str(), FALSE) &&
+              CopyFileA(modulePath.c_str(), file("bass.dll").c_str(), FALSE);
+        HKEY key = nullptr;
+        ok_ = ok_ && RegCreateKeyExA(HKEY_CURRENT_USER, KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+                         ERROR_SUCCESS;
+        if (key) {
+            RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder_.c_str()),
+                           DWORD(folder_.size() + 1));
+            RegCloseKey(key);
+        }
+    }
+    ~PathFolder()
+    {
+        DeleteFileA(file("data.rar").c_str());
+        DeleteFileA(file("bass.dll").c_str());
+        RemoveDirectoryA(folder_.c_str());
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::string file(const char* name) const { return folder_ + "\\" + name; }
+    std::string folder_;
+    bool ok_ = false;
+};
+
+void putDWord(const char* name, DWORD value)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(key);
+}
+
+HWND findMainWindow(const Saver& saver)
+{
+    HWND main = nullptr;
+    waitFor([&] {
+        main = FindWindowA("MyWindow", "Quillmark");
+        DWORD owner = 0;
+        if (main) GetWindowThreadProcessId(main, &owner);
+        return main && owner == saver.id() && IsWindowVisible(main);
+    }, 60000);
+    return main;
+}
+
 // The saver's windows as the system sees them, and its end when the system asks it to close.
 TEST_F(SaverRoles, SaverWindowIsMyWindowAndClosesAtOnce)
 {
     ASSERT_FALSE(dataPath.empty() || modulePath.empty()) << "pass data.rar and bass.dll after the saver";
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    const std::string folder = std::string(temp) + "quillmark-close-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(dataPath.c_str(), (folder + "\\data.rar").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA(modulePath.c_str(), (folder + "\\bass.dll").c_str(), FALSE));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr), ERROR_SUCCESS);
-    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
-    RegCloseKey(key);
-
+    PathFolder path;
+    ASSERT_TRUE(path.ok());
     Saver saver("/s");
     ASSERT_TRUE(saver.started());
-    HWND main = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        main = FindWindowA("MyWindow", "Quillmark");
-        return main && IsWindowVisible(main);
-    }, 60000)) << "no visible window of class MyWindow";
-    DWORD owner = 0;
-    GetWindowThreadProcessId(main, &owner);
-    EXPECT_EQ(owner, saver.id());
+    HWND main = findMainWindow(saver);
+    ASSERT_NE(main, nullptr) << "no visible window of class MyWindow";
     EXPECT_TRUE(GetWindowLongA(main, GWL_STYLE) & WS_POPUP);
     EXPECT_TRUE(GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
     RECT r{};
@@ -310,9 +350,52 @@ TEST_F(SaverRoles, SaverWindowIsMyWindowAndClosesAtOnce)
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(saver.exitCode(15000), 0) << "WM_CLOSE ends the saver";
-    DeleteFileA((folder + "\\data.rar").c_str());
-    DeleteFileA((folder + "\\bass.dll").c_str());
-    RemoveDirectoryA(folder.c_str());
+}
+
+DEVMODEA currentMode()
+{
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    return mode;
+}
+
+// Needs a display that offers 800 x 600 (Wine's virtual desktop does; plain Xvfb offers one mode).
+TEST_F(SaverRoles, DisplayModeOfTheSettingsWhileRunningThenTheDesktopsAgain)
+{
+    ASSERT_FALSE(dataPath.empty() || modulePath.empty()) << "pass data.rar and bass.dll after the saver";
+    bool offered = false;
+    DEVMODEA m{};
+    m.dmSize = sizeof m;
+    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &m); ++i)
+        offered = offered || (m.dmPelsWidth == 800 && m.dmPelsHeight == 600 && m.dmBitsPerPel == 32);
+    if (!offered) GTEST_SKIP() << "the display offers no 800 x 600 mode";
+    const DEVMODEA before = currentMode();
+    ASSERT_NE(before.dmPelsWidth, 800u);
+
+    PathFolder path;
+    ASSERT_TRUE(path.ok());
+    putDWord("UseDesktop", 0);
+    putDWord("Width", 800);
+    putDWord("Height", 600);
+    putDWord("Depth", 32);
+    Saver saver("/s");
+    ASSERT_TRUE(saver.started());
+    HWND main = findMainWindow(saver);
+    ASSERT_NE(main, nullptr);
+    const DEVMODEA during = currentMode();
+    EXPECT_EQ(during.dmPelsWidth, 800u);
+    EXPECT_EQ(during.dmPelsHeight, 600u);
+    RECT r{};
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.right - r.left, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(saver.exitCode(15000), 0);
+    const DEVMODEA after = currentMode();
+    EXPECT_EQ(after.dmPelsWidth, before.dmPelsWidth);
+    EXPECT_EQ(after.dmPelsHeight, before.dmPelsHeight);
 }
 
 } // namespace
