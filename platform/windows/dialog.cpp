@@ -1,5 +1,6 @@
-// The dialogs as native Windows dialogs: the control table becomes an in-memory dialog template
-// (positions in dialog units, the system's dialog font), run by DialogBoxIndirectParam, with
+// The dialogs as native Windows dialogs, laid out from the control table (positions in dialog
+// units, the system's dialog font): the program's dialog resource made from the table at build
+// time (tools/dialog_rc), or the same template built here, run by DialogBoxIndirectParam, with
 // common-control track bars.
 #include "platform/dialog.h"
 #include "platform/dialog_inspection.h"
@@ -216,7 +217,10 @@ void setPictures(HWND window, RunningDialog& run)
         HBITMAP bitmap = win::bitmapOf(*c.picture);
         if (!bitmap) continue;
         run.bitmaps.push_back(bitmap);
-        SendMessageA(items[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
+        // A resource dialog's static loaded its bitmap itself; that one goes.
+        if (auto old = reinterpret_cast<HBITMAP>(
+                SendMessageA(items[size_t(i)], STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))))
+            DeleteObject(old);
     }
     if (d.icon && (run.icon = win::iconOf(*d.icon))) {
         SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(run.icon));
@@ -329,6 +333,57 @@ INT_PTR CALLBACK dialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     }
 }
 
+// Reads a name-or-ordinal field of a dialog template; returns the word after it.
+const WORD* skipNameOrOrdinal(const WORD* p)
+{
+    if (*p == 0x0000) return p + 1;
+    if (*p == 0xFFFF) return p + 2;
+    while (*p) ++p;
+    return p + 1;
+}
+
+struct ResourceSearch {
+    std::wstring caption;
+    int controlCount = 0;
+    LPCDLGTEMPLATEA found = nullptr;
+};
+
+// A DIALOGEX resource with the table's caption and number of controls.
+BOOL CALLBACK matchDialogResource(HMODULE module, LPCSTR, LPSTR name, LONG_PTR parameter)
+{
+    auto* search = reinterpret_cast<ResourceSearch*>(parameter);
+    HRSRC resource = FindResourceA(module, name, MAKEINTRESOURCEA(5));   // RT_DIALOG
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const auto* words = static_cast<const WORD*>(loaded ? LockResource(loaded) : nullptr);
+    const DWORD size = resource ? SizeofResource(module, resource) : 0;
+    // dlgVer 1, signature 0xFFFF, help id, extended style, style, item count, x, y, cx, cy.
+    if (!words || size < 26 || words[0] != 1 || words[1] != 0xFFFF) return TRUE;
+    const int count = words[8];
+    const WORD* p = skipNameOrOrdinal(skipNameOrOrdinal(words + 13));   // menu, class
+    const std::wstring title(reinterpret_cast<const wchar_t*>(p));
+    if (count == search->controlCount && title == search->caption) {
+        search->found = reinterpret_cast<LPCDLGTEMPLATEA>(words);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The dialog as the resource script holds it (made from the same table at build time); null when
+// the program carries no such resource.
+LPCDLGTEMPLATEA resourceTemplate(const DialogTemplate& dialog)
+{
+    ResourceSearch search;
+    const char* caption = dialog.caption ? dialog.caption : "";
+    const int n = MultiByteToWideChar(CP_ACP, 0, caption, -1, nullptr, 0);
+    search.caption.assign(size_t(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, caption, -1, search.caption.data(), n);
+    search.caption.resize(search.caption.size() - 1);
+    search.controlCount = dialog.controlCount;
+    EnumResourceNamesA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5), matchDialogResource,
+                       reinterpret_cast<LONG_PTR>(&search));
+    return search.found;
+}
+
 int runOn(HWND owner, const DialogTemplate& dialog, DialogProcedure& procedure)
 {
     static const bool controlsReady = [] {
@@ -336,13 +391,18 @@ int runOn(HWND owner, const DialogTemplate& dialog, DialogProcedure& procedure)
         return InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)controlsReady;
-    std::vector<WORD> words = buildTemplate(dialog);
+    // The resource when the program has it, else the same template made here from the table.
+    std::vector<WORD> words;
+    LPCDLGTEMPLATEA layout = resourceTemplate(dialog);
+    if (!layout) {
+        words = buildTemplate(dialog);
+        layout = reinterpret_cast<LPCDLGTEMPLATEA>(words.data());
+    }
     RunningDialog run;
     run.dialog = &dialog;
     run.procedure = &procedure;
-    const INT_PTR result =
-        DialogBoxIndirectParamA(GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEA>(words.data()), owner,
-                                dialogProcedure, reinterpret_cast<LPARAM>(&run));
+    const INT_PTR result = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), layout, owner, dialogProcedure,
+                                                   reinterpret_cast<LPARAM>(&run));
     delete run.controls;
     for (HBITMAP b : run.bitmaps) DeleteObject(b);
     if (run.icon) DestroyIcon(run.icon);
