@@ -18,12 +18,13 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# The Linux tools that run at build time: the artwork generator and the picture embedder.
+# The Linux tools that run at build time: the artwork generator, the picture embedder and the
+# dialog resource writer.
 if [ ! -f "$HOST_BUILD/CMakeCache.txt" ]; then
   log "configuring the Linux build in $HOST_BUILD for its tools"
   cmake -S . -B "$HOST_BUILD" "${launcher[@]}" >/dev/null
 fi
-cmake --build "$HOST_BUILD" -j"$(nproc)" --target quillmark-mkdata qm-embed-pictures >/dev/null
+cmake --build "$HOST_BUILD" -j"$(nproc)" --target quillmark-mkdata qm-embed-pictures qm-dialog-rc >/dev/null
 HOST_BUILD=$(cd "$HOST_BUILD" && pwd)
 
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \

@@ -398,6 +398,54 @@ TEST_F(SaverRoles, DisplayModeOfTheSettingsWhileRunningThenTheDesktopsAgain)
     EXPECT_EQ(after.dmPelsHeight, before.dmPelsHeight);
 }
 
+// The resources of quillmark.scr: the dialogs with their captions and control counts, the pictures,
+// the icon, the name the settings page shows, the version and the manifest.
+TEST(SaverResources, CarriesDialogsPicturesIconVersionAndManifest)
+{
+    ASSERT_FALSE(saverPath.empty());
+    HMODULE scr = LoadLibraryExA(saverPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(scr, nullptr);
+    struct Dialog {
+        int id;
+        const wchar_t* caption;
+        int controls;
+    };
+    for (const Dialog& d : {Dialog{101, L"Quillmark Configuration", 27}, Dialog{105, L"About", 3}}) {
+        HRSRC r = FindResourceA(scr, MAKEINTRESOURCEA(d.id), MAKEINTRESOURCEA(5));   // RT_DIALOG
+        ASSERT_NE(r, nullptr) << "dialog " << d.id;
+        const auto* w = static_cast<const WORD*>(LockResource(LoadResource(scr, r)));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w[0], 1) << "DIALOGEX";
+        EXPECT_EQ(w[1], 0xFFFF);
+        EXPECT_EQ(int(w[8]), d.controls) << "dialog " << d.id;
+        EXPECT_EQ(w[13], 0) << "no menu";
+        EXPECT_EQ(w[14], 0) << "the dialog class";
+        EXPECT_STREQ(reinterpret_cast<const wchar_t*>(w + 15), d.caption);
+    }
+    for (int id : {107, 112}) {
+        HBITMAP b = static_cast<HBITMAP>(LoadImageA(scr, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+        ASSERT_NE(b, nullptr) << "bitmap " << id;
+        BITMAP info{};
+        GetObjectA(b, sizeof info, &info);
+        EXPECT_EQ(info.bmBitsPixel, 24) << id;
+        if (id == 112) {
+            EXPECT_EQ(info.bmWidth, 155);
+            EXPECT_EQ(info.bmHeight, 115);
+        }
+        DeleteObject(b);
+    }
+    EXPECT_NE(FindResourceA(scr, MAKEINTRESOURCEA(111), MAKEINTRESOURCEA(14)), nullptr) << "icon 111";   // RT_GROUP_ICON
+    char name[64] = {};
+    EXPECT_GT(LoadStringA(scr, 1, name, sizeof name), 0);
+    EXPECT_STREQ(name, "Quillmark");
+    EXPECT_NE(FindResourceA(scr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)), nullptr) << "version";   // RT_VERSION
+    HRSRC manifest = FindResourceA(scr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));                     // RT_MANIFEST
+    ASSERT_NE(manifest, nullptr);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(scr, manifest))), SizeofResource(scr, manifest));
+    EXPECT_NE(text.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    FreeLibrary(scr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
