@@ -347,6 +347,11 @@ TEST_F(SaverRoles, SaverWindowIsMyWindowAndClosesAtOnce)
     EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYSCREEN));
     // One monitor: no cover window.
     EXPECT_EQ(FindWindowA("FakeMonitor", nullptr), nullptr);
+    // The cursor is hidden over the saver.
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    EXPECT_TRUE(waitFor([&] { return GetCursorInfo(&cursor) && !(cursor.flags & CURSOR_SHOWING); }, 10000))
+        << "the cursor still shows";
 
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(saver.exitCode(15000), 0) << "WM_CLOSE ends the saver";
