@@ -5,13 +5,12 @@
 #include "assets/rar20_format.h"
 #include "assets/unpacker.h"
 #include "platform/file_check.h"
+#include "platform/file_status.h"
 
 #include <chrono>
 #include <ctime>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace qm {
 
@@ -206,14 +205,14 @@ void ArchiveIndex::makeArena()
         arenaSize_ = 0;
         return;
     }
-    void* block = mmap(nullptr, size_t(arenaSize_), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
+    void* block = platform::allocateMemoryBlock(size_t(arenaSize_));
+    if (!block) {
         arenaSize_ = 0;
         return;
     }
-    madvise(block, size_t(arenaSize_), MADV_HUGEPAGE);
     const size_t length = size_t(arenaSize_);
-    arena_ = std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(block), [length](uint8_t* p) { munmap(p, length); });
+    arena_ = std::shared_ptr<uint8_t[]>(static_cast<uint8_t*>(block),
+                                        [length](uint8_t* p) { platform::freeMemoryBlock(p, length); });
 }
 
 // A buffer for a member's bytes: a slice of the arena while it has room (sharing its lifetime),
@@ -340,44 +339,13 @@ bool ArchiveIndex::sameWalk(const ArchiveIndex& other) const
 
 namespace {
 
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileIdentity& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-FileIdentity identityOf(const struct stat& s)
-{
-    FileIdentity id;
-    id.device = s.st_dev;
-    id.inode = s.st_ino;
-    id.size = s.st_size;
-    id.modified = s.st_mtim;
-    id.changed = s.st_ctim;
-    return id;
-}
+using FileIdentity = platform::FileStatus;
 
 // A file modified this close to the moment its index was read could be written again within
 // the same file-system time tick, keeping size and times: such an index is checked on every use.
 constexpr int64_t RACY_NANOSECONDS = 100'000'000;
 
-int64_t nanosecondsOf(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-int64_t wallClockNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return nanosecondsOf(now);
-}
+int64_t wallClockNow() { return platform::wallClockNanoseconds(); }
 
 struct SharedIndex {
     std::unique_ptr<ArchiveIndex> index;
@@ -387,7 +355,7 @@ struct SharedIndex {
 
     bool racy() const
     {
-        return verifiedAt - nanosecondsOf(identity.modified) < RACY_NANOSECONDS;
+        return verifiedAt - identity.modifiedNanoseconds < RACY_NANOSECONDS;
     }
 };
 
@@ -401,30 +369,30 @@ SharedIndex& shared()
 ArchiveIndex* currentIndex(const char* path)
 {
     SharedIndex& s = shared();
-    struct stat now;
-    if (!path || stat(path, &now) != 0) {
+    FileIdentity now;
+    if (!path || platform::fileStatus(path, now) != 0) {
         s.index.reset();
         return nullptr;
     }
-    if (s.index && s.identity == identityOf(now) && !s.racy()) return s.index.get();
+    if (s.index && s.identity.sameVersion(now) && !s.racy()) return s.index.get();
     const int64_t openedAt = wallClockNow();
     FILE* file = platform::openRegularFile(path);
     if (!file) {
         s.index.reset();
         return nullptr;
     }
-    struct stat opened;
-    if (fstat(fileno(file), &opened) != 0) {
+    FileIdentity opened;
+    if (platform::openFileStatus(file, opened) != 0) {
         std::fclose(file);
         s.index.reset();
         return nullptr;
     }
     auto fresh = std::make_unique<ArchiveIndex>(file);
     s.statistics.indexReads++;
-    const bool same = s.index && s.identity == identityOf(opened) && s.index->sameWalk(*fresh);
+    const bool same = s.index && s.identity.sameVersion(opened) && s.index->sameWalk(*fresh);
     // The same file with an unchanged walk keeps its index and the members decoded so far.
     if (!same) s.index = std::move(fresh);
-    s.identity = identityOf(opened);
+    s.identity = opened;
     s.verifiedAt = openedAt;
     return s.index.get();
 }
@@ -435,8 +403,7 @@ int ArchiveIndex::getSharedMember(SharedBytes* bytes, uint32_t* size, const char
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    timespec processorStart{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorStart);
+    const int64_t processorStart = platform::threadProcessorNanoseconds();
     if (bytes) bytes->reset();
     if (size) *size = 0;
     SharedIndex& s = shared();
@@ -453,9 +420,7 @@ int ArchiveIndex::getSharedMember(SharedBytes* bytes, uint32_t* size, const char
     }
     s.statistics.fetches++;
     s.statistics.seconds += std::chrono::duration<double>(Clock::now() - start).count();
-    timespec processorEnd{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processorEnd);
-    s.statistics.processorSeconds += double(nanosecondsOf(processorEnd) - nanosecondsOf(processorStart)) * 1e-9;
+    s.statistics.processorSeconds += double(platform::threadProcessorNanoseconds() - processorStart) * 1e-9;
     return ok;
 }
 

@@ -3,8 +3,9 @@
 #include "assets/rar20_format.h"
 #include "assets/unpacker.h"
 
+#include "platform/file_status.h"
+
 #include <cstring>
-#include <sys/stat.h>
 
 namespace qm::archive_walk {
 
@@ -13,8 +14,8 @@ using namespace rar20;
 ArchiveSource::ArchiveSource(FILE* file) : file_(file)
 {
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    struct stat info {};
-    size_ = fstat(fileno(file_), &info) == 0 && S_ISREG(info.st_mode) ? uint64_t(info.st_size) : UINT64_MAX;
+    platform::FileStatus info;
+    size_ = platform::openFileStatus(file_, info) == 0 && info.regular ? info.size : UINT64_MAX;
 }
 
 ArchiveSource::~ArchiveSource()

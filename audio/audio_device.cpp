@@ -14,7 +14,7 @@ void lookUp(const platform::SharedLibrary& library, const char* name, F& entry, 
 
 bool AudioDevice::load(const std::string& folder)
 {
-    return loadFile(folder + AUDIO_MODULE_FILE);
+    return loadFile(folder + AUDIO_MODULE_FILE + platform::SHARED_LIBRARY_SUFFIX);
 }
 
 bool AudioDevice::loadFile(const std::string& path)

@@ -10,7 +10,8 @@
 
 namespace qm {
 
-constexpr const char* AUDIO_MODULE_FILE = "/bass.so";
+// The module file in its folder, without the system's shared-library suffix.
+constexpr const char* AUDIO_MODULE_FILE = "/bass";
 constexpr int AUDIO_ENTRY_POINT_COUNT = 15;
 
 struct AudioEntryPoints {
@@ -33,7 +34,7 @@ struct AudioEntryPoints {
 
 class AudioDevice {
 public:
-    // Loads folder + "/bass.so" and looks up the 15 entry points. A file that cannot be loaded,
+    // Loads folder + "/bass.so" ("/bass.dll" on Windows) and looks up the 15 entry points. A file that cannot be loaded,
     // or that lacks any of them, counts as missing: false, and nothing stays bound.
     bool load(const std::string& folder);
     // Loads a module file by its full path (tests).

@@ -1,4 +1,7 @@
 #include "platform/gl_surface.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qm::platform {
@@ -13,9 +16,29 @@ void setCurrentSwap(SwapFunction swap, void* surface)
     currentSurface = surface;
 }
 
+namespace {
+// With QM_SWAP_LOG naming a file, every presented picture appends the wall-clock time of its swap
+// in microseconds since the epoch, one a line (benchmarks of the whole program).
+FILE* swapLog()
+{
+    static FILE* log = [] {
+        const char* path = std::getenv("QM_SWAP_LOG");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    return log;
+}
+}
+
 void swapCurrentBuffers()
 {
-    if (currentSwap) currentSwap(currentSurface);
+    if (!currentSwap) return;
+    currentSwap(currentSurface);
+    if (FILE* log = swapLog()) {
+        using namespace std::chrono;
+        const long long now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+        std::fprintf(log, "%lld\n", now);
+        std::fflush(log);
+    }
 }
 
 bool extensionListHas(const char* list, const char* name)

@@ -6,7 +6,8 @@ namespace qm::platform {
 
 using SwapFunction = void (*)(void* surface);
 void setCurrentSwap(SwapFunction swap, void* surface);
-// Swaps the buffers of the current surface; does nothing when none is registered.
+// Swaps the buffers of the current surface; does nothing when none is registered. With QM_SWAP_LOG
+// set to a file name, each swap appends its wall-clock time there (benchmarks).
 void swapCurrentBuffers();
 
 // True when the space-separated extension list (EGL's) names `name` as a whole token.

@@ -3,6 +3,13 @@
 
 namespace qm::platform {
 
+// How this system's shared library files end: a module "bass" is the file "bass" + suffix.
+#ifdef _WIN32
+constexpr const char* SHARED_LIBRARY_SUFFIX = ".dll";
+#else
+constexpr const char* SHARED_LIBRARY_SUFFIX = ".so";
+#endif
+
 class SharedLibrary {
 public:
     SharedLibrary() = default;

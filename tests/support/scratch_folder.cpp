@@ -3,22 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <unistd.h>
+#include <filesystem>
 
 namespace qm::test {
 
 ScratchFolder::ScratchFolder() : TempFolder("qm-scratch")
 {
-    char here[PATH_MAX];
-    previous_ = getcwd(here, sizeof here) ? here : "/";
-    if (!path().empty() && chdir(path().c_str()) != 0) ADD_FAILURE() << "cannot enter " << path();
+    std::error_code error;
+    previous_ = std::filesystem::current_path(error).string();
+    if (error) previous_ = "/";
+    if (path().empty()) return;
+    std::filesystem::current_path(path(), error);
+    if (error) ADD_FAILURE() << "cannot enter " << path();
 }
 
 // Leaves the folder before the base class removes it.
 ScratchFolder::~ScratchFolder()
 {
-    if (chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << previous_;
+    std::error_code error;
+    std::filesystem::current_path(previous_, error);
+    if (error) ADD_FAILURE() << "cannot return to " << previous_;
 }
 
 } // namespace qm::test

@@ -9,7 +9,10 @@ namespace qm::test {
 
 bool createSoftwareContext(platform::OffscreenContext& context, int width, int height)
 {
+#ifndef _WIN32
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+#endif
+    // Under Wine the GL driver reads the variable from the environment Wine was started in.
     return context.create(width, height);
 }
 

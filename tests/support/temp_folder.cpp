@@ -3,18 +3,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace qm::test {
 
 TempFolder::TempFolder(const std::string& prefix)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
-    else
-        ADD_FAILURE() << "cannot make a temporary folder " << pattern;
+    // A fresh name until one is free: creating a folder that exists already fails.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::random_device seed;
+    std::mt19937_64 names(uint64_t(seed()) << 32 ^ seed());
+    const char* letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100 && !error; ++attempt) {
+        std::string name = prefix + "-";
+        for (int i = 0; i < 6; ++i) name += letters[names() % 36];
+        const std::filesystem::path candidate = base / name;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+    ADD_FAILURE() << "cannot make a temporary folder in " << base.string();
 }
 
 TempFolder::~TempFolder()

@@ -1,6 +1,6 @@
 #include "platform/gamma.h"
-#include "platform/crtc_gamma.h"
-#include "platform/window_internal.h"
+#include "platform/linux/crtc_gamma.h"
+#include "platform/linux/window_internal.h"
 #include <SDL_syswm.h>
 #include <algorithm>
 #include <vector>

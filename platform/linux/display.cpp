@@ -1,6 +1,6 @@
 #include "platform/display.h"
 #include "platform/video.h"
-#include "platform/window_internal.h"
+#include "platform/linux/window_internal.h"
 #include <SDL.h>
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "platform/display_guardian.h"
-#include "platform/crtc_gamma.h"
+#include "platform/linux/crtc_gamma.h"
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>

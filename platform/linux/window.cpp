@@ -1,7 +1,7 @@
 #include "platform/window.h"
 #include "platform/gl_surface.h"
 #include "platform/video.h"
-#include "platform/window_internal.h"
+#include "platform/linux/window_internal.h"
 #include <vector>
 
 namespace qm::platform {

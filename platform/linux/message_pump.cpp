@@ -1,6 +1,6 @@
 #include "platform/message_pump.h"
 #include "platform/quit_signals.h"
-#include "platform/window_internal.h"
+#include "platform/linux/window_internal.h"
 
 namespace qm::platform {
 namespace {

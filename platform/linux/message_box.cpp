@@ -1,7 +1,7 @@
 #include "platform/message_box.h"
 #include "platform/message_pump.h"
 #include "platform/quit_signals.h"
-#include "platform/window_internal.h"
+#include "platform/linux/window_internal.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <algorithm>
