@@ -2,9 +2,7 @@
 #include "host/screensaver_app.h"
 #include "platform/message_box.h"
 #include "resources/pictures.h"
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -93,14 +91,10 @@ void setLabel(DialogControls& controls, int id, const char* format, long value)
 
 void visitWebSite()
 {
-    const int error = platform::openWebPage(MAKER_WEB_SITE);
-    if (error == 0) return;
-    std::string text = error == ENOENT ? std::string("The web page cannot be opened: xdg-open was not found.\n"
-                                                     "Install xdg-utils, or visit ")
-                                       : std::string("The web page cannot be opened: xdg-open: ") +
-                                             std::strerror(error) + ".\nVisit ";
-    text += MAKER_WEB_SITE;
-    text += " in a browser.";
+    const std::string problem = platform::openWebPage(MAKER_WEB_SITE);
+    if (problem.empty()) return;
+    const std::string text =
+        "The web page cannot be opened: " + problem + ".\nVisit " + MAKER_WEB_SITE + " in a browser.";
     platform::messageBox(text.c_str(), "Quillmark");
 }
 

@@ -109,8 +109,9 @@ constexpr int DIALOG_NO_DISPLAY = -1;
 int runDialog(const DialogTemplate& dialog, DialogProcedure& procedure, uint32_t ownerWindow);
 const char* dialogError();
 
-// Asks the desktop to open an address in the user's browser with xdg-open, without waiting for
-// it: 0 once xdg-open has started, otherwise the errno of starting it (ENOENT: not on the PATH).
-int openWebPage(const char* address);
+// Asks the desktop to open an address in the user's browser, without waiting for the browser:
+// empty once the system's opener has started (xdg-open; the shell's open verb on Windows),
+// otherwise a few words on why it could not, for a message ("xdg-open was not found ...").
+std::string openWebPage(const char* address);
 
 }

@@ -1,15 +1,17 @@
 #include "platform/dialog.h"
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm::platform {
+namespace {
 
 // The opener runs in a grandchild, so that nothing is left to reap and the dialog never waits for
 // the browser. A close-on-exec pipe tells whether the exec worked: it reads end-of-file once
 // xdg-open runs, or the errno of the failed start.
-int openWebPage(const char* address)
+int startOpener(const char* address)
 {
     if (!address || !*address) return EINVAL;
     int report[2];
@@ -44,6 +46,16 @@ int openWebPage(const char* address)
     close(report[0]);
     if (forkError) return forkError;
     return got == ssize_t(sizeof error) ? error : 0;
+}
+
+} // namespace
+
+std::string openWebPage(const char* address)
+{
+    const int error = startOpener(address);
+    if (error == 0) return {};
+    if (error == ENOENT) return "xdg-open was not found (it comes with xdg-utils)";
+    return std::string("xdg-open: ") + std::strerror(error);
 }
 
 }

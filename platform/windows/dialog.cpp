@@ -432,9 +432,13 @@ void setDialogShownHook(DialogShownHook hook)
     shownHook = hook;
 }
 
-void openWebPage(const char* address)
+std::string openWebPage(const char* address)
 {
-    if (address && *address) ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    if (!address || !*address) return "no address";
+    // Values above 32 mean the shell started the opener.
+    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result > 32) return {};
+    return "the shell found no program for web pages (error " + std::to_string(result) + ")";
 }
 
 } // namespace qm::platform
