@@ -8,9 +8,9 @@
 #                 exit code 0 and no window left
 #   sound         with the real bass.dll and a private PulseAudio null sink as Wine's device: while
 #                 the race runs, the sink's monitor, recorded with parec, holds the music and the
-#                 engines (loud, with a side signal that only the positional engines make, and
-#                 sound above the music's band); a key ends it with exit code 0 (BASS_Free ran:
-#                 no crash in Wine's teardown)
+#                 engines (the music loud, and a side signal that only the positional engines
+#                 make, in their low band); a key ends it with exit code 0 (the module stopped
+#                 and freed: no crash in Wine's teardown)
 #   sound-music   the same with "EnableSFX" off: the music alone, centred and within its band
 #   no-audio-server  the real bass.dll with no audio server at all: the race is drawn and a key
 #                 ends it with exit code 0
