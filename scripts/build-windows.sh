@@ -59,6 +59,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # A crash must end the test, not wait in a dialog.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+# Sound goes through PulseAudio only (the sound tests start their own server; without one there is
+# no device, whatever else the machine has).
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d pulse /f >/dev/null 2>&1
 # One persistent server, warmed up once, saves seconds on every test (after the one the commands
 # above started has gone: -p only works while no server runs).
 wineserver -w

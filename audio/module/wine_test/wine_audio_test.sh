@@ -14,6 +14,7 @@ set -uo pipefail
 phase=$1 probe=$2 dll=$3 prefix=$4 work=$5
 
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/pulse_null_sink.sh"
 for tool in wine wineserver; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
 
 rm -rf "$work"
@@ -32,10 +33,9 @@ if [ ! -f "$prefix/system.reg" ]; then
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d pulse /f >/dev/null 2>&1
 fi
-pulse_pid=""
 cleanup() {
   wineserver -k >/dev/null 2>&1
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null && wait "$pulse_pid" 2>/dev/null
+  stop_null_sink
 }
 trap cleanup EXIT
 wineserver -p
@@ -45,28 +45,12 @@ probe() {
   timeout 120 wine "$probe" "$@"
 }
 
-# A private PulseAudio with one null sink "qmnull", reached through PULSE_SERVER, and the tone:
-# one second of 441 Hz at 22050 Hz, mono, whole cycles so the loop joins cleanly.
+# A private PulseAudio with one null sink (pulse_null_sink.sh) and the tone: one second of
+# 441 Hz at 22050 Hz, mono, whole cycles so the loop joins cleanly.
 start_pulse() {
-  for tool in pulseaudio pactl parec sox; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+  start_null_sink
   sox -n -r 22050 -c 1 "$work/tone.ogg" synth 1 sine 441 vol 0.5 || fail "sox cannot write OGG"
   TONE=$(winpath "$work/tone.ogg")
-  mkdir -p "$work/pulse-home" "$work/pulse-run"
-  chmod 700 "$work/pulse-run"
-  local socket="$work/pulse-run/native"
-  HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" PULSE_RUNTIME_PATH="$work/pulse-run/pulse" \
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-      --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-      --load="module-null-sink sink_name=qmnull rate=44100 channels=2" \
-      --log-target=file:"$work/pulseaudio.log" >"$work/pulseaudio.out" 2>&1 &
-  pulse_pid=$!
-  export PULSE_SERVER="unix:$socket"
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$pulse_pid" 2>/dev/null || fail "pulseaudio did not start (see $work/pulseaudio.log)"
-    sleep 0.1
-  done
-  fail "pulseaudio does not answer"
 }
 
 DLL=$(winpath "$dll")
@@ -77,7 +61,7 @@ exports)
   ;;
 
 no-device)
-  export PULSE_SERVER="unix:$work/no-server-here"
+  no_audio_server
   probe no-device "$DLL"
   rc=$?
   [ $rc -eq 124 ] && fail "the probe hung without an audio server"
@@ -92,24 +76,16 @@ sound)
   # (analyse_recording.awk) writes "stretch pitch rms_left rms_right" of its longest gapless
   # stretch of tone to CASE.result. Under load Wine's mixer sometimes falls behind and the sink
   # plays a gap, or the recording starts late: a take without 0.8 s of gapless tone is tried again.
-  analyse="$(dirname "$0")/analyse_recording.awk"
   record() {
     local case=$1 wav="$work/$1.wav" take result
     for take in 1 2 3 4 5 6; do
-      rm -f "$wav"
-      parec -d qmnull.monitor --file-format=wav --rate=44100 --channels=2 --latency-msec=50 "$wav" &
-      local rec=$!
-      for _ in $(seq 50); do
-        [ "$(stat -c %s "$wav" 2>/dev/null || echo 0)" -gt 8192 ] && break
-        sleep 0.1
-      done
+      start_recording "$wav"
       probe play "$DLL" "$TONE" "$case" 4000 >"$work/$case.log" 2>&1
       local rc=$?
       sleep 0.5
-      kill "$rec" 2>/dev/null
-      wait "$rec" 2>/dev/null
+      stop_recording
       [ $rc -eq 0 ] || fail "playing $case (exit $rc): $(cat "$work/$case.log")"
-      result=$(sox "$wav" -t dat - 2>/dev/null | awk -f "$analyse")
+      result=$(recording_figures "$wav")
       if awk -v s="${result%% *}" 'BEGIN {exit !(s >= 0.8)}'; then
         echo "$result" >"$work/$case.result"
         return 0
