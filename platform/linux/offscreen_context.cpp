@@ -1,4 +1,5 @@
 #include "platform/offscreen_context.h"
+#include "platform/framebuffer_object.h"
 #include "platform/gl_surface.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -63,38 +64,10 @@ void swapSurface(void* self)
     static_cast<OffscreenContext*>(self)->swapBuffers();
 }
 
-// Framebuffer-object entry points, fetched once a context is current.
-struct FramebufferProcs {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
-};
-
-template <typename Proc>
-bool fetchProc(Proc& proc, const char* name)
+// GL entry points of the offscreen (EGL) context.
+void* eglProcAddress(const char* name)
 {
-    proc = reinterpret_cast<Proc>(eglGetProcAddress(name));
-    return proc != nullptr;
-}
-
-bool fetchFramebufferProcs(FramebufferProcs& f)
-{
-    bool ok = fetchProc(f.genFramebuffers, "glGenFramebuffers");
-    ok = fetchProc(f.bindFramebuffer, "glBindFramebuffer") && ok;
-    ok = fetchProc(f.deleteFramebuffers, "glDeleteFramebuffers") && ok;
-    ok = fetchProc(f.genRenderbuffers, "glGenRenderbuffers") && ok;
-    ok = fetchProc(f.bindRenderbuffer, "glBindRenderbuffer") && ok;
-    ok = fetchProc(f.deleteRenderbuffers, "glDeleteRenderbuffers") && ok;
-    ok = fetchProc(f.renderbufferStorage, "glRenderbufferStorage") && ok;
-    ok = fetchProc(f.framebufferRenderbuffer, "glFramebufferRenderbuffer") && ok;
-    ok = fetchProc(f.checkFramebufferStatus, "glCheckFramebufferStatus") && ok;
-    return ok;
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
 } // namespace
@@ -159,37 +132,12 @@ bool OffscreenContext::create(int width, int height)
 
 bool OffscreenContext::createFramebuffer()
 {
-    FramebufferProcs f;
-    if (!fetchFramebufferProcs(f)) return false;
-    f.genRenderbuffers(2, renderbuffers_);
-    f.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[0]);
-    f.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-    f.bindRenderbuffer(GL_RENDERBUFFER, renderbuffers_[1]);
-    f.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width_, height_);
-    f.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    f.genFramebuffers(1, &framebuffer_);
-    f.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                              renderbuffers_[0]);
-    f.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              renderbuffers_[1]);
-    // Drawing and reading address the colour attachment, as the back buffer of a window would.
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glViewport(0, 0, width_, height_);
-    return f.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return createFramebufferObject(eglProcAddress, width_, height_, framebuffer_, renderbuffers_);
 }
 
 void OffscreenContext::destroyFramebuffer()
 {
-    FramebufferProcs f;
-    if (framebuffer_ && fetchFramebufferProcs(f)) {
-        f.bindFramebuffer(GL_FRAMEBUFFER, 0);
-        f.deleteFramebuffers(1, &framebuffer_);
-        f.deleteRenderbuffers(2, renderbuffers_);
-    }
-    framebuffer_ = 0;
-    renderbuffers_[0] = renderbuffers_[1] = 0;
+    deleteFramebufferObject(eglProcAddress, framebuffer_, renderbuffers_);
 }
 
 void OffscreenContext::makeCurrent()
