@@ -1,5 +1,6 @@
 // Local wall-clock time, replaceable from tests and the headless renderer.
 #pragma once
+#include <ctime>
 
 namespace qm::platform {
 
@@ -13,5 +14,7 @@ LocalTime localTime();
 // Fixes the time that localTime returns (tests); clearLocalTimeOverride goes back to the clock.
 void setLocalTimeOverride(LocalTime t);
 void clearLocalTimeOverride();
+// The backend's part: the calendar fields of `now` in the user's time zone; false on failure.
+bool splitLocalTime(std::time_t now, std::tm& parts);
 
 }

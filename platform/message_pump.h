@@ -29,5 +29,7 @@ void postQuitMessage();
 void clearPostedQuit();
 // True while a posted quit or a quit signal waits; asking takes nothing (checks between loads).
 bool quitPending();
+// For the backends' peekMessage: true once for a posted quit or a quit signal, clearing it.
+bool takePendingQuit();
 
 }

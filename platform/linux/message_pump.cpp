@@ -5,7 +5,6 @@
 namespace qm::platform {
 namespace {
 
-bool quitPosted = false;
 
 // Alt and F10 are system keys: alone or as Alt+key they reach nothing.
 bool isSystemKey(const SDL_KeyboardEvent& key)
@@ -61,8 +60,7 @@ bool translate(const SDL_Event& e, Message& out)
 
 bool peekMessage(Message& out)
 {
-    if (quitPosted || takeQuitSignal()) {
-        quitPosted = false;
+    if (takePendingQuit()) {
         out = {MessageKind::Quit, 0, 0};
         return true;
     }
@@ -71,21 +69,6 @@ bool peekMessage(Message& out)
     while (SDL_PollEvent(&e))
         if (translate(e, out)) return true;
     return false;
-}
-
-void postQuitMessage()
-{
-    quitPosted = true;
-}
-
-void clearPostedQuit()
-{
-    quitPosted = false;
-}
-
-bool quitPending()
-{
-    return quitPosted || quitSignalPending();
 }
 
 } // namespace qm::platform

@@ -6,7 +6,6 @@
 namespace qm::platform {
 namespace {
 
-bool quitPosted = false;
 std::deque<Message> queued;
 
 // The messages the saver acts on, as the procedure of its windows turns them into records.
@@ -74,8 +73,7 @@ LRESULT CALLBACK saverWindowProcedure(HWND window, UINT message, WPARAM wParam, 
 
 bool peekMessage(Message& out)
 {
-    if (quitPosted || takeQuitSignal()) {
-        quitPosted = false;
+    if (takePendingQuit()) {
         out = {MessageKind::Quit, 0, 0};
         return true;
     }
@@ -94,21 +92,6 @@ bool peekMessage(Message& out)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-}
-
-void postQuitMessage()
-{
-    quitPosted = true;
-}
-
-void clearPostedQuit()
-{
-    quitPosted = false;
-}
-
-bool quitPending()
-{
-    return quitPosted || quitSignalPending();
 }
 
 } // namespace qm::platform
